@@ -83,7 +83,7 @@ TEST_F(MemoryManagerTest, HeapStatisticsFollowAllocAndFree)
 
 TEST_F(MemoryManagerTest, ForeignPointersGoToTheSystemFree)
 {
-    void* foreign = malloc(64);
+    void* foreign = calloc(1, 64);
     EXPECT_FALSE(MemoryManager::IsAllocated(foreign));
     int64_t blocks = MemoryManager::GetHeapBlockCount();
     MemoryManager::Free(foreign);
