@@ -139,13 +139,13 @@ uint32_t ClassSize(size_t size)
 
 // Reads the header position before a pointer that may not be ours; the bytes may lie
 // in another allocator's bookkeeping, so the address sanitizer must not judge the read.
-__attribute__((no_sanitize("address"))) bool HasGuards(const void* p)
+__attribute__((no_sanitize("address", "thread"))) bool HasGuards(const void* p)
 {
     const auto* h = reinterpret_cast<const HeapHeader*>(static_cast<const uint8_t*>(p) - kHeaderSize);
     return h->guardA == kGuardA && h->guardB == kGuardB;
 }
 
-__attribute__((no_sanitize("address"))) bool ReadAlignedMark(const void* p, int32_t* offset)
+__attribute__((no_sanitize("address", "thread"))) bool ReadAlignedMark(const void* p, int32_t* offset)
 {
     const auto* words = reinterpret_cast<const int32_t*>(static_cast<const uint8_t*>(p) - 8);
     if (words[0] != kAlignedMark || words[1] >= 0) return false;
@@ -232,7 +232,9 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
         words[0] = kAlignedMark;
         words[1] = static_cast<int32_t>((aligned - start) | 0x80000000u);
     }
-    if (clear) memset(reinterpret_cast<void*>(aligned), 0, size);
+    // Clear everything from the aligned address to the block's end: a later resize copies
+    // that whole tail, so none of it may carry stale bytes.
+    if (clear) memset(reinterpret_cast<void*>(aligned), 0, size + alignment - 1 - (aligned - start));
     return reinterpret_cast<void*>(aligned);
 }
 

@@ -192,6 +192,10 @@ void GC_SetThreadFrameRate(double rate);
 class GCObjectContainer;
 extern QPObjectBase* g_GlobalObject;
 extern GCObjectContainer* g_RootContainer;
+// Makes the global object and the root container as the data-file loader does: both in
+// generation 4, the container stored as the global object's "ObjectContainer" property and
+// the global object in generation 4's remembered set.
+void GC_CreateRoots(int32_t globalSlotCount);
 void GC_AddRoot(QPObjectBase* object);
 void GC_RemoveRoot(QPObjectBase* object);
 // Runner-held objects added as extra roots every step while a room is current.

@@ -509,10 +509,24 @@ void GC_ReleaseRoots()
     }
     g_GlobalObject = nullptr;
     g_RootContainer = nullptr;
+    JS_ReleaseRoots();
 }
 
 // ---------------------------------------------------------------------------
 // Roots
+
+void GC_CreateRoots(int32_t globalSlotCount)
+{
+    int32_t saved = g_GC.allocationGeneration;
+    g_GC.allocationGeneration = 4;
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_Generations[g].number = g;
+    g_GlobalObject = GC_NewObject(globalSlotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    g_GlobalObject->m_enclosingScope = nullptr;
+    g_RootContainer = new GCObjectContainer();
+    g_GlobalObject->AddObjectProperty("ObjectContainer", g_RootContainer, 0);
+    if (g_GC.enabled) g_Generations[4].Remember(g_GlobalObject);
+    g_GC.allocationGeneration = saved;
+}
 
 void GC_AddRoot(QPObjectBase* object)
 {

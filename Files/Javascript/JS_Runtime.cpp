@@ -210,7 +210,7 @@ void JS_GetProperty(QPObjectBase* object, RValue* out, const char* name)
 void InitStructObject(QPObjectBase* object)
 {
     object->m_className = "Object";
-    if (!s_objectPrototype || s_objectPrototype->m_tableSlot < 0) {
+    if (!s_objectPrototype) {
         s_objectPrototype = GC_NewObject(g_StructSlotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         s_objectPrototype->m_className = "[[Object]]";
         GC_AddRoot(s_objectPrototype);
@@ -229,5 +229,7 @@ void JS_NewPlainObject(RValue* out)
     out->flags = 0;
     out->obj = o;
 }
+
+void JS_ReleaseRoots() { s_objectPrototype = nullptr; }
 
 void JS_ThrowTypeError(const char* message) { ReportFatalError("%s", message); }

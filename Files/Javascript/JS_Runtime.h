@@ -28,6 +28,8 @@ void JS_GetProperty(QPObjectBase* object, RValue* out, const char* name);
 void JS_NewPlainObject(RValue* out);
 // Class name, hooks and the shared "[[Object]]" prototype of a plain struct.
 void InitStructObject(QPObjectBase* object);
+// Forgets the shared prototypes (the collector's release of the roots at game end).
+void JS_ReleaseRoots();
 // Before the object runtime is up, hands the message to the fatal reporter.
 void JS_ThrowTypeError(const char* message);
 

@@ -13,6 +13,11 @@ uint32_t DecodeUtf8Char(const char** p);
 inline uint32_t DecodeUtf8Char(char** p) { return DecodeUtf8Char(const_cast<const char**>(p)); }
 // The character at p; p unchanged.
 uint32_t Utf8PeekChar(const char* p);
+// What DecodeUtf8Char answers for a sequence cut short by the NUL (U+FFFD): never 0,
+// so a cut character is not taken for the end, and it re-encodes to three valid bytes.
+constexpr uint32_t kUtf8TruncatedChar = 0xFFFD;
+// Position after the character at p; p itself when it points at the NUL.
+const char* Utf8NextChar(const char* p);
 // Writes 1 to 4 bytes at *p and advances it (room for 4 bytes is the caller's).
 void EncodeUtf8Char(char** p, uint32_t codePoint);
 // 1 below 0x80, 2 below 0x800, 3 up to 0xFFFF, else 4.

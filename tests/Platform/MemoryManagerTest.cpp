@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,13 +38,21 @@ TEST_F(MemoryManagerTest, ZeroSizeAnswersNull)
 
 TEST_F(MemoryManagerTest, FreshBucketBlocksHoldTheFillByteUnlessCleared)
 {
-    // A fresh page is filled with 0x78; take blocks until one comes from a new page's tail.
-    auto* raw = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__, false));
+    // Take 64-byte blocks until one comes from a page made for it (the free bytes jump).
+    std::vector<void*> taken;
+    uint8_t* fresh = nullptr;
+    for (int i = 0; i < 2000000 && !fresh; ++i) {
+        int64_t before = MemoryManager::GetBucketBytes();
+        auto* p = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__, false));
+        taken.push_back(p);
+        if (MemoryManager::GetBucketBytes() > before) fresh = p;
+    }
+    ASSERT_NE(fresh, nullptr);
+    for (int i = 8; i < 64; ++i) EXPECT_EQ(fresh[i], 0x78) << i;
     auto* cleared = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__, true));
-    for (int i = 8; i < 40; ++i) EXPECT_EQ(raw[i], 0x78) << i;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(cleared[i], 0) << i;
-    MemoryManager::Free(raw);
     MemoryManager::Free(cleared);
+    for (void* p : taken) MemoryManager::Free(p);
 }
 
 TEST_F(MemoryManagerTest, ReallocNeverShrinksAndZeroFillsGrowth)
