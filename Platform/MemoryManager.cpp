@@ -29,18 +29,26 @@ struct HeapHeader {
 };
 static_assert(sizeof(HeapHeader) == kHeaderSize);
 
-CBucket<8, 131072, true> s_bucket8;
-CBucket<16, 262144, true> s_bucket16;
-CBucket<32, 262144, true> s_bucket32;
-CBucket<64, 524288, true> s_bucket64;
-CBucket<128, 524288, true> s_bucket128;
-CBucket<256, 1048576, true> s_bucket256;
-CBucket<512, 2097152, true> s_bucket512;
-CBucket<16384, 262144, true> s_bucket16k;
-static_assert(decltype(s_bucket16k)::kBlocksPerPage == 15);
+// The size classes live for the whole process, static destructors included: objects freed
+// while other statics are torn down must still find their bucket.
+struct SizeClasses {
+    CBucket<8, 131072, true> b8;
+    CBucket<16, 262144, true> b16;
+    CBucket<32, 262144, true> b32;
+    CBucket<64, 524288, true> b64;
+    CBucket<128, 524288, true> b128;
+    CBucket<256, 1048576, true> b256;
+    CBucket<512, 2097152, true> b512;
+    CBucket<16384, 262144, true> b16k;
+    CBucketBase* all[8] = {&b8, &b16, &b32, &b64, &b128, &b256, &b512, &b16k};
+};
+static_assert(decltype(SizeClasses::b16k)::kBlocksPerPage == 15);
 
-CBucketBase* const s_classes[] = {&s_bucket8, &s_bucket16, &s_bucket32, &s_bucket64,
-                                  &s_bucket128, &s_bucket256, &s_bucket512, &s_bucket16k};
+SizeClasses& Classes()
+{
+    static SizeClasses* classes = new SizeClasses;
+    return *classes;
+}
 
 bool s_bucketsEnabled = false;
 bool s_pageTableReady = false;
@@ -90,7 +98,7 @@ void PreparePageTable()
     s_pageCapacity = 16;
     s_pageTable = static_cast<uintptr_t*>(malloc(sizeof(uintptr_t) * 2 * s_pageCapacity));
     s_pageCount = 0;
-    for (CBucketBase* b : s_classes) b->Reset();
+    for (CBucketBase* b : Classes().all) b->Reset();
     s_pageTableReady = true;
 }
 
@@ -118,14 +126,15 @@ void* AllocFrom(Bucket& bucket)
 
 void* AllocBucket(size_t size)
 {
-    if (size <= 8) return AllocFrom(s_bucket8);
-    if (size <= 16) return AllocFrom(s_bucket16);
-    if (size <= 32) return AllocFrom(s_bucket32);
-    if (size <= 64) return AllocFrom(s_bucket64);
-    if (size <= 128) return AllocFrom(s_bucket128);
-    if (size <= 256) return AllocFrom(s_bucket256);
-    if (size <= 512) return AllocFrom(s_bucket512);
-    return AllocFrom(s_bucket16k);
+    SizeClasses& c = Classes();
+    if (size <= 8) return AllocFrom(c.b8);
+    if (size <= 16) return AllocFrom(c.b16);
+    if (size <= 32) return AllocFrom(c.b32);
+    if (size <= 64) return AllocFrom(c.b64);
+    if (size <= 128) return AllocFrom(c.b128);
+    if (size <= 256) return AllocFrom(c.b256);
+    if (size <= 512) return AllocFrom(c.b512);
+    return AllocFrom(c.b16k);
 }
 
 bool FitsBucket(size_t size) { return size <= 512 || size == 16384; }
@@ -316,7 +325,7 @@ int64_t MemoryManager::GetBucketBytes()
 {
     Guard g;
     int64_t total = 0;
-    for (CBucketBase* b : s_classes) total += int64_t(b->FreeCount()) * b->GetBlockSize();
+    for (CBucketBase* b : Classes().all) total += int64_t(b->FreeCount()) * b->GetBlockSize();
     return total;
 }
 
@@ -337,7 +346,7 @@ bool MemoryManager::IsCorrupted() { return s_corrupted; }
 void MemoryManager::VerifyBuckets()
 {
     Guard g;
-    for (CBucketBase* b : s_classes) {
+    for (CBucketBase* b : Classes().all) {
         if (!b->Verify()) {
             s_corrupted = true;
             g_ProcessConsole.Output("Memory corruption found in the %u-byte bucket\n", b->GetBlockSize());

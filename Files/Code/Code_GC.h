@@ -188,6 +188,18 @@ int32_t GC_GetThreadTime();
 // The frame rate the collector thread paces itself by (published by the main thread).
 void GC_SetThreadFrameRate(double rate);
 
+// Batch counters of the hand-over protocol (published by the main thread, done by the thread).
+extern std::atomic<int32_t> g_GCBatchPublished;
+extern std::atomic<int32_t> g_GCBatchDone;
+extern thread_local bool t_OnCollectorThread;
+// Two threads can change string reference counts at once only on the collector thread or
+// while a batch is outstanding; string releases take the reference-count lock then.
+inline bool GC_StringReleaseNeedsLock()
+{
+    return t_OnCollectorThread ||
+           g_GCBatchDone.load(std::memory_order_acquire) < g_GCBatchPublished.load(std::memory_order_relaxed);
+}
+
 // ---- roots
 class GCObjectContainer;
 extern QPObjectBase* g_GlobalObject;

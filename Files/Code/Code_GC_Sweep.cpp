@@ -17,6 +17,10 @@
 #include <bit>
 #include <sched.h>
 
+std::atomic<int32_t> g_GCBatchPublished {0};
+std::atomic<int32_t> g_GCBatchDone {0};
+thread_local bool t_OnCollectorThread = false;
+
 namespace {
 
 template <class T>
@@ -34,8 +38,8 @@ QPObjectBase** s_queue = nullptr;
 int32_t s_queueCount = 0;
 int32_t s_queueCapacity = 0;
 int32_t s_batchSize = 0;
-std::atomic<int32_t> s_published {0};
-std::atomic<int32_t> s_done {0};
+std::atomic<int32_t>& s_published = g_GCBatchPublished;
+std::atomic<int32_t>& s_done = g_GCBatchDone;
 std::atomic<int32_t> s_threadTime {0};
 std::atomic<double> s_threadFrameRate {30.0};
 QPObjectBase* s_pendingHead[OBJECT_KIND_COUNT];
@@ -227,6 +231,7 @@ void ChooseNextGeneration(int32_t n)
 
 void ThreadMain(Thread* thread)
 {
+    t_OnCollectorThread = true;
     bool first = true;
     bool sleepComputed = false;
     double sleep = 0.0;

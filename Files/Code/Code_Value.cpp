@@ -70,17 +70,17 @@ void RefString::Init(const char* source)
 
 void RefString::Release()
 {
-    Mutex* lock = RefMutex();
-    lock->Lock();
+    Mutex* lock = GC_StringReleaseNeedsLock() ? RefMutex() : nullptr;
+    if (lock) lock->Lock();
     if (--refCount == 0) {
         MemoryManager::Free(text);
         text = nullptr;
         length = 0;
-        lock->Unlock();
+        if (lock) lock->Unlock();
         delete this;
         return;
     }
-    lock->Unlock();
+    if (lock) lock->Unlock();
 }
 
 const char* RValue::GetTypeName(const RValue* value)
