@@ -201,8 +201,14 @@ void* MemoryManager::AllocRaw(size_t size, bool clear)
     if (s_bucketsEnabled && FitsBucket(size)) {
         if (!s_pageTableReady) PreparePageTable();
         void* block = AllocBucket(size);
-        if (block && clear) {
-            memset(block, 0, ClassSize(size));
+        // The tail past the request is always cleared: a later resize within the class keeps
+        // the block, and growth must read as zeros.
+        if (block) {
+            uint32_t classSize = ClassSize(size);
+            if (clear)
+                memset(block, 0, classSize);
+            else
+                memset(static_cast<uint8_t*>(block) + size, 0, classSize - size);
         }
         return block;
     }
@@ -221,10 +227,8 @@ void* MemoryManager::AllocRaw(size_t size, bool clear)
 void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear)
 {
     if (size == 0) return nullptr;
-    void* p = AllocRaw(size, false);
-    if (!p) return ReportFailure(size);
-    if (clear) memset(p, 0, size);
-    return p;
+    void* p = AllocRaw(size, clear);
+    return p ? p : ReportFailure(size);
 }
 
 void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*file*/, int /*line*/, bool clear)

@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
+#include <vector>
 
 int64_t g_ActiveArrayOwner = 0;
 ArrayIndexErrorRecord ArrayIndexError;
@@ -49,9 +50,28 @@ bool RefDynamicArrayOfRValue::Mark(uint32_t* bitmap, int32_t bitCount)
     return true;
 }
 
+namespace {
+bool s_deferDeletes = false;
+std::vector<RefDynamicArrayOfRValue*> s_deferred;
+} // namespace
+
+void GC_BeginDeferredArrayDeletes() { s_deferDeletes = true; }
+
+void GC_EndDeferredArrayDeletes()
+{
+    s_deferDeletes = false;
+    for (RefDynamicArrayOfRValue* array : s_deferred) delete array;
+    s_deferred.clear();
+}
+
 void RefDynamicArrayOfRValue::Free(bool /*keepMap*/)
 {
     FreeContents(this, false, nullptr);
+    if (s_deferDeletes) {
+        ReleaseElements();
+        s_deferred.push_back(this);
+        return;
+    }
     delete this;
 }
 

@@ -47,9 +47,13 @@ public:
     int32_t m_arrayVisitedStamp = 0;
     int32_t m_length = 0;
 
-private:
     void ReleaseElements();
 };
+
+// While a sweep runs on the main thread, released arrays keep their records until the sweep
+// ends: a dead holder swept later still drops its reference to them.
+void GC_BeginDeferredArrayDeletes();
+void GC_EndDeferredArrayDeletes();
 
 // Filled when a slot operation meets an index out of range.
 struct ArrayIndexErrorRecord {

@@ -418,7 +418,12 @@ const char* GetArgString(RValue* args, int i)
         int32_t capacity = 16;
         char* buffer = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
         char* cursor = buffer;
-        AppendValueText(&cursor, &buffer, &capacity, v);
+        try {
+            AppendValueText(&cursor, &buffer, &capacity, v);
+        } catch (...) {
+            MemoryManager::Free(buffer);   // a struct's "toString" that throws passes through
+            throw;
+        }
         auto* copy = static_cast<char*>(AllocArgScratch(capacity));
         memcpy(copy, buffer, static_cast<size_t>(cursor - buffer) + 1);
         MemoryManager::Free(buffer);

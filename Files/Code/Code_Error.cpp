@@ -67,7 +67,7 @@ QPKSLException::QPKSLException(const char* message, const char* longMessage, con
     RValue toString = MakeUndefined();
     CreateMethod(&toString, &ExceptionToString, nullptr);
     prototype->AddValueProperty("toString", &toString, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    prototype->m_getHook = object->m_getHook;
+    prototype->m_getHook = &JS_GetProperty;
 
     object->m_className = "QPKSLException";
     object->m_prototype = prototype;

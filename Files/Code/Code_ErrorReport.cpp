@@ -46,13 +46,10 @@ void RaiseRuntimeError(const char* message, int /*abort*/, int /*show*/)
     std::vector<std::string> lines;
     for (StackTraceFrame* f = g_StackTraceHead; f; f = f->previous) {
         const char* name = f->name ? f->name : "";
-        if (f->line < 0) {
+        if (f->line < 0)
             lines.emplace_back(name);
-        } else {
-            char buffer[512];
-            snprintf(buffer, sizeof buffer, "%s (line %d)", name, f->line);
-            lines.emplace_back(buffer);
-        }
+        else
+            lines.emplace_back(std::string(name) + " (line " + std::to_string(f->line) + ")");
     }
 
     std::vector<char> report(32768);

@@ -429,7 +429,9 @@ void GC_Sweep(int32_t g, int32_t counter, bool finish, int64_t stepStart)
     g_GC.multithreaded = g_GC.requestedMultithreaded;
     g_GC.collectedGeneration = 5;
     g_Generations[g].swept = 0;
+    GC_BeginDeferredArrayDeletes();
     int32_t swept = ScanSweepRange(g);
+    GC_EndDeferredArrayDeletes();
     GC_PublishBatch();
     if (g >= 2) PromoteAndCompact(g);
     UpdateStatistics(g, counter, swept, GetTimeMicroseconds() - stepStart);

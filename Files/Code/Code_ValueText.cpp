@@ -21,9 +21,11 @@ namespace {
 
 int32_t s_depth = 0;
 // Stamps hand out fresh values; a container whose stamp is at or above the path level is
-// being converted further up the same path.
+// being converted further up the same path. Every guard puts the old stamp back, so while
+// no conversion runs all stamps are below 1 and each top-level conversion restarts the
+// counter (it never runs out in a long game).
 int32_t s_stampCounter = 0;
-int32_t s_pathLevel = 0;
+int32_t s_pathLevel = 1;
 
 void Append(char** cursor, char** buffer, int32_t* capacity, const char* piece, size_t n)
 {
@@ -81,7 +83,10 @@ struct DepthGuard {
     int32_t savedLevel;
     explicit DepthGuard(int32_t* s) : stamp(s), saved(*s), savedLevel(s_pathLevel)
     {
-        if (s_depth == 0) s_pathLevel = s_stampCounter + 1;
+        if (s_depth == 0) {
+            s_stampCounter = 0;
+            s_pathLevel = 1;
+        }
         *stamp = ++s_stampCounter;
         ++s_depth;
     }
@@ -96,6 +101,18 @@ struct DepthGuard {
 bool OnPath(int32_t stamp) { return s_depth > 0 && stamp >= s_pathLevel; }
 
 } // namespace
+
+// Appends a temporary's text and releases the temporary, also when the conversion throws.
+static void AppendThenFree(char** cursor, char** buffer, int32_t* capacity, RValue* temporary)
+{
+    try {
+        AppendValueText(cursor, buffer, capacity, temporary);
+    } catch (...) {
+        FreeValue(temporary);
+        throw;
+    }
+    FreeValue(temporary);
+}
 
 void AppendValueText(char** cursor, char** buffer, int32_t* capacity, const RValue* value)
 {
@@ -128,8 +145,7 @@ void AppendValueText(char** cursor, char** buffer, int32_t* capacity, const RVal
             RValue element = MakeUndefined();
             RValue slot = *value;
             ReadVariableSlot(&element, &slot, nullptr, i, false, false);
-            AppendValueText(cursor, buffer, capacity, &element);
-            FreeValue(&element);
+            AppendThenFree(cursor, buffer, capacity, &element);
         }
         Append(cursor, buffer, capacity, " ]");
         break;
@@ -219,7 +235,12 @@ void StringBuilderAppendValue(StringBuilder* builder, const RValue* value)
     int32_t capacity = 256;
     char* buffer = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
     char* cursor = buffer;
-    AppendValueText(&cursor, &buffer, &capacity, value);
+    try {
+        AppendValueText(&cursor, &buffer, &capacity, value);
+    } catch (...) {
+        MemoryManager::Free(buffer);   // a "toString" that throws passes through
+        throw;
+    }
     builder->Append(buffer);
     MemoryManager::Free(buffer);
 }
@@ -229,7 +250,10 @@ void StringBuilderAppendValue(StringBuilder* builder, const RValue* value)
 
 void EngineObjectToString(RValue* result, QPObjectBase* self, QPObjectBase*, int, RValue*)
 {
-    StringBuilder b;
+    // Owns the text, also when a member's conversion throws.
+    struct OwnedBuilder : StringBuilder {
+        ~OwnedBuilder() { Free(); }
+    } b;
     b.Append("{ ");
     DepthGuard guard(&self->m_visitedStamp);
     bool firstObject = true;
@@ -252,14 +276,18 @@ void EngineObjectToString(RValue* result, QPObjectBase* self, QPObjectBase*, int
                 RValue read = MakeUndefined();
                 RValue slot = *v;
                 ReadVariableSlot(&read, &slot, self, ARRAY_INDEX_NONE, false, false);
-                StringBuilderAppendValue(&b, &read);
+                try {
+                    StringBuilderAppendValue(&b, &read);
+                } catch (...) {
+                    FreeValue(&read);
+                    throw;
+                }
                 FreeValue(&read);
             }
         });
     }
     b.Append(" }");
     SetStringValue(result, b.text);
-    b.Free();
 }
 
 // ---------------------------------------------------------------------------

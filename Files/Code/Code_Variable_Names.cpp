@@ -37,6 +37,9 @@ struct NameArray {
         int32_t grown = capacity + growth;
         if (grown < n) grown = n;
         MemoryManager::ResizeInPlace(&names, sizeof(char*) * grown, __FILE__, __LINE__);
+        // A block whose size class already covers the new size is kept as it is, bytes past
+        // the old request included: the new slots are cleared here.
+        memset(static_cast<void*>(names + capacity), 0, sizeof(char*) * static_cast<size_t>(grown - capacity));
         capacity = grown;
     }
     void Put(int32_t index, char* name)

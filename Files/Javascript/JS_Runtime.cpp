@@ -210,6 +210,7 @@ void JS_GetProperty(QPObjectBase* object, RValue* out, const char* name)
 void InitStructObject(QPObjectBase* object)
 {
     object->m_className = "Object";
+    object->m_getHook = &JS_GetProperty;
     if (!s_objectPrototype) {
         s_objectPrototype = GC_NewObject(g_StructSlotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         s_objectPrototype->m_className = "[[Object]]";

@@ -48,7 +48,8 @@ TEST_F(MemoryManagerTest, FreshBucketBlocksHoldTheFillByteUnlessCleared)
         if (MemoryManager::GetBucketBytes() > before) fresh = p;
     }
     ASSERT_NE(fresh, nullptr);
-    for (int i = 8; i < 64; ++i) EXPECT_EQ(fresh[i], 0x78) << i;
+    for (int i = 8; i < 40; ++i) EXPECT_EQ(fresh[i], 0x78) << i;
+    for (int i = 40; i < 64; ++i) EXPECT_EQ(fresh[i], 0) << i;   // the tail past the request
     auto* cleared = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__, true));
     for (int i = 0; i < 40; ++i) EXPECT_EQ(cleared[i], 0) << i;
     MemoryManager::Free(cleared);
@@ -68,10 +69,12 @@ TEST_F(MemoryManagerTest, ReallocNeverShrinksAndZeroFillsGrowth)
     MemoryManager::Free(q);
 }
 
-TEST_F(MemoryManagerTest, ReallocWithinTheBucketClassKeepsTheBlock)
+TEST_F(MemoryManagerTest, ReallocWithinTheBucketClassKeepsTheBlockAndReadsZeroes)
 {
-    void* p = MemoryManager::Alloc(20, __FILE__, __LINE__, false);
+    auto* p = static_cast<uint8_t*>(MemoryManager::Alloc(20, __FILE__, __LINE__, false));
+    memset(p, 0xAB, 20);
     EXPECT_EQ(MemoryManager::Realloc(p, 30, __FILE__, __LINE__), p);
+    for (int i = 20; i < 30; ++i) EXPECT_EQ(p[i], 0) << i;
     void* q = MemoryManager::Realloc(p, 40, __FILE__, __LINE__);
     EXPECT_NE(q, p);
     EXPECT_EQ(MemoryManager::BucketBlockSize(q), 64u);

@@ -94,6 +94,30 @@ TEST_F(CollectorTest, ArraysInCyclesAreCollectedAndReachableArraysKept)
     GC_RemoveRoot(root);
 }
 
+TEST_F(CollectorTest, DeadHoldersReleaseArraysThatDieInTheSameSweep)
+{
+    // Arrays made before their holders lie earlier in the table and are swept first; the
+    // holders' releases must still find them (the address sanitizer checks this).
+    for (bool threaded : {false, true}) {
+        g_GC.multithreaded = g_GC.requestedMultithreaded = threaded;
+        RValue inner = MakeUndefined();
+        RValue one = MakeReal(1);
+        AssignVariableSlot(&inner, &one, nullptr, 0);
+        RValue outer = MakeUndefined();
+        AssignVariableSlot(&outer, &inner, nullptr, 0);
+        QPObjectBase* holder = NewStruct();
+        holder->AddValueProperty("list", &outer, 0);
+        int32_t innerSlot = inner.arr->m_tableSlot, holderSlot = holder->m_tableSlot;
+        RefDynamicArrayOfRValue* innerArray = inner.arr;
+        FreeValue(&inner);
+        FreeValue(&outer);
+        Collect(0);
+        EXPECT_NE(g_ObjectTable.objects[innerSlot], static_cast<QPObjectBase*>(innerArray));
+        EXPECT_FALSE(Alive(holder, holderSlot));
+    }
+    g_GC.multithreaded = g_GC.requestedMultithreaded = false;
+}
+
 TEST_F(CollectorTest, WeakReferencesAreClearedWhenTheTargetDies)
 {
     QPObjectBase* target = NewStruct();
