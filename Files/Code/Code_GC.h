@@ -109,8 +109,10 @@ extern ContextStackState g_ContextStack;
 
 namespace ContextStack {
 void Push(QPObjectBase* object);
+// Like Push, does nothing while the collector is disabled, so pushes and pops stay paired.
 inline void Pop(int n = 1)
 {
+    if (!g_GC.enabled) return;
     g_ContextStack.count = g_ContextStack.count > n ? g_ContextStack.count - n : 0;
 }
 inline QPObjectBase* Top()

@@ -2,6 +2,7 @@
 // incremental marking, promotion and compaction, dispose methods, scheduling, the thread.
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_GCObjects.h"
+#include "Files/Code/Code_GC_Internal.h"
 #include "Files/Code/Code_Runtime.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Javascript/JS_Runtime.h"
@@ -169,10 +170,21 @@ TEST_F(CollectorTest, StoreIntoABlackContainerDuringMarkingGraysTheReferent)
 {
     // Enough rooted objects that marking takes several steps of 32 entries.
     std::vector<QPObjectBase*> fillers;
+    struct Unroot {
+        std::vector<QPObjectBase*>& roots;
+        ~Unroot()
+        {
+            for (QPObjectBase* f : roots) GC_RemoveRoot(f);
+        }
+    } unroot {fillers};
     for (int i = 0; i < 3000; ++i) {
         fillers.push_back(NewStruct());
         GC_AddRoot(fillers.back());
     }
+    // Start the mandatory-work estimate afresh so that earlier tests' allocations do not
+    // let the first step drain everything.
+    g_GCMark.lastLiveCount = -1;
+    g_GCMark.mandatory = 0.0f;
     QPObjectBase* container = fillers[1500];
     QPObjectBase* white = NewStruct();   // unreachable when the collection starts
     int32_t whiteSlot = white->m_tableSlot;
@@ -193,8 +205,6 @@ TEST_F(CollectorTest, StoreIntoABlackContainerDuringMarkingGraysTheReferent)
     while (g_GC.inProgress) GC_Collect(-1);
     EXPECT_TRUE(Alive(white, whiteSlot));
     EXPECT_TRUE(Alive(fresh, freshSlot));
-
-    for (QPObjectBase* f : fillers) GC_RemoveRoot(f);
 }
 
 TEST_F(CollectorTest, YoungCollectionsKeepSlotsAndGenerations)

@@ -1,0 +1,168 @@
+// CInstance: one game instance, a collected object with the fixed state the runner reads
+// every frame (object, image state, position and motion, bounding box, alarms, flags, links).
+#ifndef RUNNER_OBJECT_INSTANCE_H
+#define RUNNER_OBJECT_INSTANCE_H
+
+#include "Files/Code/Code_Object.h"
+
+#include <cstdint>
+
+class CObjectDef;
+class CCode;
+class tagIConsole;
+class IBuffer;
+
+// InstanceFlags
+constexpr uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
+constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
+constexpr uint32_t INSTANCE_FLAG_CREATED = 0x4;
+constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
+constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
+constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
+constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+constexpr uint32_t INSTANCE_FLAG_DESTROY_RUN = 0x80;
+constexpr uint32_t INSTANCE_FLAG_PRECISE = 0x200;
+constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_FLAG_UNTRANSFORMED = 0x4000;
+constexpr uint32_t INSTANCE_FLAG_IN_TREE = 0x8000;
+constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
+constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGED = 0x40000;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// Path and timeline state, made the first time a path or timeline field is written.
+struct PathTimelineState {
+    int32_t pathIndex = -1;
+    float pathPosition = 0;
+    float pathPositionPrevious = 0;
+    float pathSpeed = 0;
+    float pathScale = 0;
+    float pathOrientation = 0;
+    int32_t pathEndAction = 0;
+    float pathStartX = 0;
+    float pathStartY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePositionPrevious = 0;
+    float timelinePosition = 0;
+    float timelineSpeed = 1;
+};
+
+class CInstance;
+// An intrusive link onto one of the runner's instance lists; linked to itself when on none.
+struct InstanceLink {
+    InstanceLink* next;
+    InstanceLink* previous;
+    void* list;
+    CInstance* owner;
+};
+
+class CInstance final : public QPObjectBase {
+public:
+    CInstance(int32_t id, int32_t objectIndex, bool addToObjectLists, float x, float y);
+    ~CInstance() override;
+    static CInstance* Create(int32_t id, int32_t objectIndex, bool addToObjectLists, float x, float y);
+
+    bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void FreeToList(bool keepMap, GCNodeList* list) override;
+    void ClearWeakRefs() override;
+
+    void SetObject(int32_t objectIndex, bool addToObjectLists);
+    void ChangeObject(int32_t objectIndex);
+    void RelinkToObject();
+    void SetDeactivated(bool deactivate);
+    void Unlink();
+    void CopyFrom(CInstance* source, bool addToObjectLists);
+    void SetId(int32_t newId, bool rekey);
+    void DebugDump(tagIConsole* console);
+    // The sprite setter: sprite index, skeleton frame count unknown, box out of date.
+    void SetSpriteIndex(int32_t sprite);
+    PathTimelineState* GetPathTimelineState();
+
+    bool IsLive() const { return (m_instanceFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+
+    // ---- fields after the base, in record order
+    int64_t m_creationStamp;
+    CObjectDef* m_object = nullptr;
+    void* m_physicsBody = nullptr;
+    void* m_skeleton = nullptr;
+    QPObjectBase* m_sequenceInstance = nullptr;
+    uint32_t m_instanceFlags = 0;
+    int32_t m_id;
+    int32_t m_objectIndex = 0;
+    int32_t m_spriteIndex = -1;
+    float m_sequenceHead = 0;
+    float m_sequenceHeadPrevious = 0;
+    float m_sequenceSpeedScale = 1;
+    float m_imageIndex = 0;
+    float m_imageSpeed = 1;
+    float m_xscale = 1;
+    float m_yscale = 1;
+    float m_angle = 0;
+    float m_alpha = 1;
+    uint32_t m_blend = 0xFFFFFF;
+    float m_x;
+    float m_y;
+    float m_xstart;
+    float m_ystart;
+    float m_xprevious;
+    float m_yprevious;
+    float m_direction = 0;
+    float m_speed = 0;
+    float m_friction = 0;
+    float m_gravityDirection = 270;
+    float m_gravity = 0;
+    float m_hspeed = 0;
+    float m_vspeed = 0;
+    int32_t m_bboxLeft = 0;
+    int32_t m_bboxTop = 0;
+    int32_t m_bboxRight = 0;
+    int32_t m_bboxBottom = 0;
+    int32_t m_alarms[INSTANCE_ALARM_COUNT];
+    PathTimelineState* m_pathTimeline = nullptr;
+    CCode* m_creationCode = nullptr;
+    CCode* m_preCreationCode = nullptr;
+    CObjectDef* m_previousObject = nullptr;
+    int32_t m_layerId = -1;
+    int32_t m_maskIndex = -1;
+    int16_t m_layerState = 2;
+    uint32_t m_layerWord = 0;
+    CInstance* m_roomNext = nullptr;
+    CInstance* m_roomPrevious = nullptr;
+    InstanceLink m_checkLink;
+    InstanceLink m_updateLink;
+    InstanceLink m_snapshotLink;
+    float m_depth = 0;
+    float m_sortDepth = 0;
+    float m_skeletonFrameCount = -1;
+    int32_t m_collisionPassStamp = -1;
+
+private:
+    void DetachFromRunner();
+};
+
+// What instances ask of the room and sprite subsystems; each installs its entries when it starts.
+struct InstanceHooks {
+    // Takes the instance out of the room's list and inserts it again by depth.
+    void (*relinkByDepth)(CInstance* instance);
+    // Marks the active and deactivated instance snapshots out of date.
+    void (*snapshotsOutOfDate)();
+    const char* (*spriteName)(int32_t sprite);
+};
+extern InstanceHooks g_InstanceHooks;
+
+// The shared "[[Instance]]" prototype of every instance.
+QPObjectBase* GetInstancePrototype();
+// Looks an instance up by id in the instance-id map (any state); null when absent.
+CInstance* FindInstanceById(int32_t id);
+// Adds to / removes from the instance-id map.
+void InstanceMap_Insert(CInstance* instance);
+void InstanceMap_Remove(CInstance* instance);
+// Walks every instance of the map (in bucket order).
+void InstanceMap_ForEach(void (*fn)(CInstance*, void*), void* user);
+// Shutdown: deletes every instance of the instance-id map and frees its nodes.
+void FreeAllInstances();
+
+#endif

@@ -1,0 +1,24 @@
+// The room subsystem's entry points that events read: NewRoomCode and the current-room hooks.
+#include "Files/Object/Object_RoomState.h"
+
+int32_t NewRoomCode = ROOM_CODE_NONE;
+RoomStateHooks g_RoomStateHooks = {nullptr, nullptr, nullptr, nullptr};
+
+bool Room_HasCurrent() { return g_RoomStateHooks.hasCurrentRoom && g_RoomStateHooks.hasCurrentRoom(); }
+
+bool Room_CurrentIsPersistent()
+{
+    return Room_HasCurrent() && g_RoomStateHooks.currentRoomPersistent && g_RoomStateHooks.currentRoomPersistent();
+}
+
+bool Room_ChangePending() { return NewRoomCode != ROOM_CODE_NONE; }
+
+CInstance* Room_FirstActiveInstance()
+{
+    return Room_HasCurrent() && g_RoomStateHooks.firstActiveInstance ? g_RoomStateHooks.firstActiveInstance() : nullptr;
+}
+
+CInstance* Room_NextActiveInstance(CInstance* instance)
+{
+    return instance && g_RoomStateHooks.nextActiveInstance ? g_RoomStateHooks.nextActiveInstance(instance) : nullptr;
+}
