@@ -143,7 +143,7 @@ static PropertyMap* MakeMap()
     return map;
 }
 
-RValue* QPObjectBase::GetValueForRead(int32_t id)
+RValue* QPObjectBase::ReadMiss(int32_t id)
 {
     if (!m_propertyMap) m_propertyMap = MakeMap();
     if (auto* slot = m_propertyMap->Find(id)) return slot->value;
@@ -155,7 +155,7 @@ RValue* QPObjectBase::GetValueForRead(int32_t id)
     return node;
 }
 
-RValue* QPObjectBase::GetValueForWrite(int32_t id)
+RValue* QPObjectBase::WriteMiss(int32_t id)
 {
     if (!m_propertyMap) m_propertyMap = MakeMap();
     if (auto* slot = m_propertyMap->Find(id)) return slot->value;

@@ -79,10 +79,21 @@ public:
     QPObjectBase& operator=(const QPObjectBase&) = delete;
 
     // Value slot to read from: own property, else the prototype's own (one level),
-    // else a new default-kind property added to this object.
-    virtual RValue* GetValueForRead(int32_t id);
+    // else a new default-kind property added to this object. The own-property hit is
+    // inline: compiled code reads its variables through here.
+    virtual RValue* GetValueForRead(int32_t id)
+    {
+        if (m_propertyMap)
+            if (auto* slot = m_propertyMap->Find(id)) return slot->value;
+        return ReadMiss(id);
+    }
     // Value slot to write to: own property, else a new one (a copy of the prototype's, if any).
-    virtual RValue* GetValueForWrite(int32_t id);
+    virtual RValue* GetValueForWrite(int32_t id)
+    {
+        if (m_propertyMap)
+            if (auto* slot = m_propertyMap->Find(id)) return slot->value;
+        return WriteMiss(id);
+    }
     // Marks the object and grays what it references; true when newly marked.
     virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
     virtual bool MarkSelf(uint32_t* bitmap, int32_t bitCount);
@@ -157,6 +168,8 @@ public:
     int32_t m_defaultKind;
 
 protected:
+    RValue* ReadMiss(int32_t id);
+    RValue* WriteMiss(int32_t id);
     // Takes a node for the property map with the default kind and a zero payload.
     RValue* NewNode();
     RValue* AddPropertySlot(const char* name);

@@ -27,6 +27,24 @@ void CreateEmptyMethod(RValue* out);
 void CreateMethod(RValue* out, ScriptFunction function, QPObjectBase* self);
 // A property accessor object: owner (null: the caller's self), getter, setter in slots 0 to 2.
 QPObjectBase* CreatePropertyAccessor(QPObjectBase* owner, BuiltinRoutine getter, BuiltinRoutine setter);
+// The method prototype of a script id (100000 + script index), made on first use; null below
+// 100000 or when neither a script nor a code object answers the id.
+QPObjectBase* GetScriptMethodPrototype(int32_t id);
+
+// An accessor of an engine class: a property with a getter and an optional setter.
+struct BuiltinClassAccessor {
+    const char* name;
+    BuiltinRoutine getter;
+    BuiltinRoutine setter;
+};
+// Gives an engine-class object its class name and hooks and, through prototypeSlot, the
+// prototype that all objects of the class share (made on first use).
+void SetupBuiltinClass(QPObjectBase* object, QPObjectBase** prototypeSlot, const char* className,
+                       const char* prototypeClassName, const BuiltinClassAccessor* table, int32_t count);
+
+// debug_get_callstack([depth]): the innermost frames as "name:line" texts, then the number 0.
+void F_DebugGetCallstack(RValue* result, QPObjectBase* self, QPObjectBase* other, int argc, RValue* args);
+
 // The empty text: the call stack is not put into error messages.
 const char* GetCallstackString();
 

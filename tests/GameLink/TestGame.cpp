@@ -1,0 +1,209 @@
+// The test game's compiled functions and tables.
+#include "TestGame.h"
+
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Object/Object_Instance.h"
+
+#include <cstring>
+
+namespace testgame {
+
+CInstance* (*CreateInstance)(int32_t, float, float) = nullptr;
+Observations seen;
+
+namespace {
+
+// The entry and exit discipline of every compiled function: its stack-trace frame and the
+// array owner token, both restored on every exit.
+struct FunctionScope {
+    StackTraceFrame frame;
+    int64_t savedOwner;
+    FunctionScope(const char* name, QPObjectBase* self) : savedOwner(g_ActiveArrayOwner)
+    {
+        PushStackTraceFrame(&frame, name, 0);
+        g_ActiveArrayOwner = reinterpret_cast<int64_t>(self);
+    }
+    ~FunctionScope()
+    {
+        PopStackTraceFrame(&frame);
+        g_ActiveArrayOwner = savedOwner;
+    }
+    void Line(int32_t line) { frame.line = line; }
+};
+
+RValue s_undefined = MakeUndefined();
+
+} // namespace
+
+NameIdEntry VAR_hp = {"hp", 100000};
+NameIdEntry VAR_spawned = {"spawned", 100001};
+NameIdEntry VAR_score_total = {"score_total", 100002};
+NameIdEntry VAR_x = {"x", -1};
+NameIdEntry FN_add_points = {"ksl_Script_add_points", 0};
+NameIdEntry FN_test_double = {"test_double", 0};
+NameIdEntry FN_missing = {"no_such_function", 0};
+
+NameIdEntry* VariableNameTable[] = {&VAR_hp, &VAR_spawned, &VAR_score_total, &VAR_x, nullptr};
+NameIdEntry* FunctionRefTable[] = {&FN_add_points, &FN_test_double, &FN_missing, nullptr};
+
+// ---------------------------------------------------------------------------
+// Scripts
+
+// add_points(n): self.hp += n; answers the new hp.
+RValue* ksl_Script_add_points(QPObjectBase* self, QPObjectBase*, RValue* result, int argc, RValue** args)
+{
+    FunctionScope scope("ksl_Script_add_points", self);
+    scope.Line(2);
+    RValue* hp = self->GetValueForWrite(VAR_hp.id);
+    double n = argc > 0 ? ValueToReal(args[0]) : 0.0;
+    RValue sum = MakeReal((hp->Kind() == VALUE_REAL ? hp->real : 0.0) + n);
+    ContextStack::Push(self);
+    AssignValue(hp, &sum);
+    ContextStack::Pop();
+    FreeValue(result);
+    *result = sum;
+    return result;
+}
+
+RValue* ksl_GlobalScript_add_points(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_GlobalScript_add_points", self);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Object events
+
+RValue* ksl_Object_oPlayer_Create_0(QPObjectBase* self, QPObjectBase* other, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oPlayer_Create_0", self);
+    scope.Line(1);
+    RValue ten = MakeReal(10);
+    ContextStack::Push(self);
+    AssignValue(self->GetValueForWrite(VAR_hp.id), &ten);
+    ContextStack::Pop();
+    scope.Line(2);
+    RValue two = MakeReal(2);
+    RValue* args[1] = {&two};
+    RValue scratch = MakeUndefined();
+    ksl_Script_add_points(self, other, &scratch, 1, args);
+    FreeValue(&scratch);
+    return result;
+}
+
+// Step: makes a bullet at the player's position (its create event runs nested here).
+RValue* ksl_Object_oPlayer_Step_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oPlayer_Step_0", self);
+    scope.Line(1);
+    RValue x = MakeUndefined();
+    Variable_ReadFromObject(self, VAR_x.id, ARRAY_INDEX_NONE, &x);
+    if (CreateInstance) CreateInstance(1, static_cast<float>(x.Kind() == VALUE_REAL ? x.real : 0), 0);
+    return result;
+}
+
+// User Event 0: fails with a script error.
+RValue* ksl_Object_oPlayer_Other_10(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oPlayer_Other_10", self);
+    scope.Line(3);
+    ReportFatalError("boom at %d", 3);
+    return result;
+}
+
+RValue* ksl_Object_oBullet_Create_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oBullet_Create_0", self);
+    seen.bulletCreateDepth = g_EventDepth;
+    seen.bulletCreateObject = EventContext.object;
+    seen.bulletCreateType = EventContext.type;
+    RValue one = MakeReal(1);
+    ContextStack::Push(self);
+    AssignValue(self->GetValueForWrite(VAR_spawned.id), &one);
+    ContextStack::Pop();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Room creation code and global scripts
+
+RValue* ksl_Room_rmTest_Create(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Room_rmTest_Create", self);
+    ++seen.roomCreationRuns;
+    RValue five = MakeReal(5);
+    ContextStack::Push(g_GlobalObject);
+    AssignValue(g_GlobalObject->GetValueForRead(VAR_score_total.id), &five);
+    ContextStack::Pop();
+    return result;
+}
+
+RValue* ksl_GlobalScript_N(const char* name, QPObjectBase* self, RValue* result)
+{
+    FunctionScope scope(name, self);
+    scope.Line(2);
+    ++seen.globalScriptsRun;
+    return result;
+}
+RValue* ksl_GlobalScript_0(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValue**) { return ksl_GlobalScript_N("ksl_GlobalScript_0", s, r); }
+RValue* ksl_GlobalScript_1(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValue**) { return ksl_GlobalScript_N("ksl_GlobalScript_1", s, r); }
+RValue* ksl_GlobalScript_2(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValue**) { return ksl_GlobalScript_N("ksl_GlobalScript_2", s, r); }
+RValue* ksl_GlobalScript_3(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValue**) { return ksl_GlobalScript_N("ksl_GlobalScript_3", s, r); }
+
+// ---------------------------------------------------------------------------
+// The compiled-script table: every entry but the last four has an id slot of its own that
+// holds its name and, before binding, 100000 + its position.
+
+NameIdEntry ID_0 = {"ksl_GlobalScript_add_points", 100000};
+NameIdEntry ID_1 = {"ksl_Script_add_points", 100001};
+NameIdEntry ID_2 = {"ksl_Object_oPlayer_Create_0", 100002};
+NameIdEntry ID_3 = {"ksl_Object_oPlayer_Step_0", 100003};
+NameIdEntry ID_4 = {"ksl_Object_oPlayer_Other_10", 100004};
+NameIdEntry ID_5 = {"ksl_Object_oBullet_Create_0", 100005};
+NameIdEntry ID_6 = {"ksl_Room_rmTest_Create", 100006};
+
+CompiledScriptEntry CompiledScriptTable[] = {
+    {"ksl_GlobalScript_add_points", &ksl_GlobalScript_add_points, &ID_0},
+    {"ksl_Script_add_points", &ksl_Script_add_points, &ID_1},
+    {"ksl_Object_oPlayer_Create_0", &ksl_Object_oPlayer_Create_0, &ID_2},
+    {"ksl_Object_oPlayer_Step_0", &ksl_Object_oPlayer_Step_0, &ID_3},
+    {"ksl_Object_oPlayer_Other_10", &ksl_Object_oPlayer_Other_10, &ID_4},
+    {"ksl_Object_oBullet_Create_0", &ksl_Object_oBullet_Create_0, &ID_5},
+    {"ksl_Room_rmTest_Create", &ksl_Room_rmTest_Create, &ID_6},
+    {"ksl_GlobalScript_0", &ksl_GlobalScript_0, nullptr},
+    {"ksl_GlobalScript_1", &ksl_GlobalScript_1, nullptr},
+    {"ksl_GlobalScript_2", &ksl_GlobalScript_2, nullptr},
+    {"ksl_GlobalScript_3", &ksl_GlobalScript_3, nullptr},
+};
+const int32_t CompiledScriptCount = static_cast<int32_t>(sizeof CompiledScriptTable / sizeof CompiledScriptTable[0]);
+
+int32_t CodeIndexOf(const char* name)
+{
+    for (int32_t i = 0; i < CompiledScriptCount; ++i)
+        if (strcmp(CompiledScriptTable[i].name, name) == 0) return i;
+    return -1;
+}
+
+void InitCompiledCodeLink(CompiledCodeLink* link)
+{
+    link->dataImage = nullptr;
+    link->dataSize = 0;
+    link->globalNameCount = 3;
+    link->instanceNameCount = 3;
+    link->compiledFunctionCount = CompiledScriptCount;
+    link->variableNames = VariableNameTable;
+    link->functionRefs = FunctionRefTable;
+    link->compiledScripts = CompiledScriptTable;
+    // The game's functions push their frames through the runner's inline push, so the
+    // chain head they share is the runner's own variable.
+    link->stackTraceChain = &g_StackTraceHead;
+}
+
+} // namespace testgame

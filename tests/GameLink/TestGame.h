@@ -1,0 +1,54 @@
+// A small compiled game for the tests: script functions, object events, room creation code
+// and global scripts in the compiled function forms, with the name tables and the compiled
+// script table handed over through a CompiledCodeLink.
+//
+// Objects: oPlayer (Create, Step, User Event 0) and oBullet (Create). Scripts: add_points.
+// Extend it by adding a function, its CompiledScriptTable entry and, for events, its record
+// in GameImage.cpp.
+#ifndef RUNNER_TESTS_GAMELINK_TESTGAME_H
+#define RUNNER_TESTS_GAMELINK_TESTGAME_H
+
+#include "Files/Code/Code_CodeObject.h"
+
+#include <cstdint>
+
+class CInstance;
+
+namespace testgame {
+
+// Fills the link record the way a compiled game does at start-up.
+void InitCompiledCodeLink(CompiledCodeLink* link);
+// The game's own tables.
+extern NameIdEntry* VariableNameTable[];
+extern NameIdEntry* FunctionRefTable[];
+extern CompiledScriptEntry CompiledScriptTable[];
+extern const int32_t CompiledScriptCount;
+// Position of a compiled function in the table by name; -1 when absent.
+int32_t CodeIndexOf(const char* name);
+
+// Variable ids the game's code uses (bound at load).
+extern NameIdEntry VAR_hp;
+extern NameIdEntry VAR_spawned;
+extern NameIdEntry VAR_score_total;
+extern NameIdEntry VAR_x;
+extern NameIdEntry FN_add_points;
+extern NameIdEntry FN_test_double;
+extern NameIdEntry FN_missing;
+
+// Creates an instance the way the room code does: construct, list, root, then the
+// pre-create and create events nested in the caller's event. Installed by the test fixture.
+extern CInstance* (*CreateInstance)(int32_t objectIndex, float x, float y);
+
+// What the events saw, for the tests.
+struct Observations {
+    int32_t bulletCreateDepth = -1;
+    int32_t bulletCreateObject = -1;
+    int32_t bulletCreateType = -1;
+    int32_t globalScriptsRun = 0;
+    int32_t roomCreationRuns = 0;
+};
+extern Observations seen;
+
+} // namespace testgame
+
+#endif
