@@ -77,6 +77,9 @@ public:
     void CopyFrom(CInstance* source, bool addToObjectLists);
     void SetId(int32_t newId, bool rekey);
     void DebugDump(tagIConsole* console);
+    // The instance's save form (Files/Object/Object_InstanceSave.cpp).
+    void SaveToBuffer(IBuffer* buffer);
+    void LoadFromBuffer(IBuffer* buffer, bool addToObjectLists);
     // The sprite setter: sprite index, skeleton frame count unknown, box out of date.
     void SetSpriteIndex(int32_t sprite);
     PathTimelineState* GetPathTimelineState();
