@@ -134,6 +134,25 @@ void* AccessorPart(QPObjectBase* accessor, int32_t i)
     return v ? v->ptr : nullptr;
 }
 
+// The getter (part 1) or setter (part 2) of an accessor and the object it runs on (its bound
+// owner, else self); null after reporting when either is missing.
+BuiltinRoutine AccessorRoutine(QPObjectBase* accessor, int32_t part, QPObjectBase* self, const char* missing,
+                               QPObjectBase** target)
+{
+    auto routine = reinterpret_cast<BuiltinRoutine>(AccessorPart(accessor, part));
+    if (!routine) {
+        ReportFatalError("%s", missing);
+        return nullptr;
+    }
+    *target = static_cast<QPObjectBase*>(AccessorPart(accessor, 0));
+    if (!*target) *target = self;
+    if (!*target) {
+        ReportFatalError("Dynamically bound property called with NULL self");
+        return nullptr;
+    }
+    return routine;
+}
+
 void FillIndexError(int32_t index, int32_t length)
 {
     ArrayIndexError.set = 1;
@@ -164,18 +183,9 @@ QPObjectBase* TopOrGlobal()
 void CopySlotValue(RValue* dst, RValue* slot, QPObjectBase* self, int32_t index)
 {
     if (SlotHoldsAccessor(slot)) {
-        QPObjectBase* accessor = slot->obj;
-        auto getter = reinterpret_cast<BuiltinRoutine>(AccessorPart(accessor, 1));
-        if (!getter) {
-            ReportFatalError("Unable to get property");
-            return;
-        }
-        auto* target = static_cast<QPObjectBase*>(AccessorPart(accessor, 0));
-        if (!target) target = self;
-        if (!target) {
-            ReportFatalError("Dynamically bound property called with NULL self");
-            return;
-        }
+        QPObjectBase* target = nullptr;
+        BuiltinRoutine getter = AccessorRoutine(slot->obj, 1, self, "Unable to get property", &target);
+        if (!getter) return;
         RValue arg = IndexValue(index);
         getter(dst, target, target, 1, &arg);
         if (KindIn(dst->Kind(), kCollectedKinds)) GC_WriteBarrier(ContextStack::Top(), dst->obj);
@@ -190,18 +200,9 @@ void CopySlotValue(RValue* dst, RValue* slot, QPObjectBase* self, int32_t index)
 void StoreSlotValue(RValue* slot, RValue* src, QPObjectBase* self, int32_t index)
 {
     if (SlotHoldsAccessor(slot)) {
-        QPObjectBase* accessor = slot->obj;
-        auto setter = reinterpret_cast<BuiltinRoutine>(AccessorPart(accessor, 2));
-        if (!setter) {
-            ReportFatalError("Unable to set property");
-            return;
-        }
-        auto* target = static_cast<QPObjectBase*>(AccessorPart(accessor, 0));
-        if (!target) target = self;
-        if (!target) {
-            ReportFatalError("Dynamically bound property called with NULL self");
-            return;
-        }
+        QPObjectBase* target = nullptr;
+        BuiltinRoutine setter = AccessorRoutine(slot->obj, 2, self, "Unable to set property", &target);
+        if (!setter) return;
         RValue args[2] = {*src, IndexValue(index)};
         RValue scratch = MakeUndefined();
         setter(&scratch, target, target, 1, args);

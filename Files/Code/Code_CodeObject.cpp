@@ -205,7 +205,7 @@ bool ExecuteScriptCode(QPObjectBase* self, QPObjectBase* other, CCode* code, RVa
 
 // A struct without prototype, class "[[Method]]", extensible, with a native "toString"
 // and the default named-property reader, kept alive as a collector root.
-QPObjectBase* CreateMethodPrototype()
+QPObjectBase* CreateMethodPrototype(ScriptFunction toStringFunction)
 {
     RValue holder = MakeUndefined();
     CreateStruct(&holder);
@@ -214,7 +214,7 @@ QPObjectBase* CreateMethodPrototype()
     prototype->m_className = "[[Method]]";
     prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     RValue toString = MakeUndefined();
-    CreateMethod(&toString, &MethodPrototypeToString, nullptr);
+    CreateMethod(&toString, toStringFunction ? toStringFunction : &MethodPrototypeToString, nullptr);
     prototype->AddValueProperty("toString", &toString, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     prototype->m_getHook = &JS_GetProperty;
     GC_AddRoot(prototype);

@@ -118,7 +118,8 @@ bool ExecuteCode(QPObjectBase* self, QPObjectBase* other, CCode* code, RValue* r
 bool ExecuteScriptCode(QPObjectBase* self, QPObjectBase* other, CCode* code, RValue* result, int32_t flag);
 
 // A new "[[Method]]" prototype, rooted and kept nowhere else.
-QPObjectBase* CreateMethodPrototype();
+// toString: the prototype's native "toString" (null: the struct text of method prototypes).
+QPObjectBase* CreateMethodPrototype(ScriptFunction toString = nullptr);
 // End-of-game hook of this module; does nothing.
 void Code_Free();
 

@@ -1,5 +1,6 @@
 // Events: loading and running event records, dispatch with the nesting limit and the
 // room-change gate, timeline moments, and the texts that name events in error reports.
+#include "Platform/ByteRead.h"
 #include "Files/Code/Code_Event.h"
 
 #include "Files/Code/Code_CodeObject.h"
@@ -19,20 +20,6 @@ bool g_ArgumentRelative = false;
 TimelineHooks g_TimelineHooks = {nullptr, nullptr, nullptr};
 
 namespace {
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Raises the nesting depth for its lifetime; lowered on every exit, a thrown one included,
 // so errors caught by game code below a nested event do not use the depth up.

@@ -24,16 +24,6 @@ namespace {
 
 GCExtraRootProvider s_extraRootProvider = nullptr;
 
-template <class T>
-void GrowArray(T*& items, int32_t& capacity, int32_t needed)
-{
-    if (needed <= capacity) return;
-    int32_t grown = capacity ? capacity * 2 : 1;
-    while (grown < needed) grown *= 2;
-    MemoryManager::ResizeInPlace(&items, sizeof(T) * grown, __FILE__, __LINE__);
-    capacity = grown;
-}
-
 bool InSweepRange(int32_t slot) { return slot >= g_GC.sweepLow && slot < g_GC.sweepHigh; }
 
 } // namespace

@@ -3,6 +3,18 @@
 #define RUNNER_CODE_GC_INTERNAL_H
 
 #include "Files/Code/Code_GC.h"
+#include "Platform/MemoryManager.h"
+
+// Grows a memory-manager array to hold at least needed items, doubling from 1.
+template <class T>
+void GrowArray(T*& items, int32_t& capacity, int32_t needed)
+{
+    if (needed <= capacity) return;
+    int32_t grown = capacity ? capacity * 2 : 1;
+    while (grown < needed) grown *= 2;
+    MemoryManager::ResizeInPlace(&items, sizeof(T) * grown, __FILE__, __LINE__);
+    capacity = grown;
+}
 
 struct GCGrayEntry {
     QPObjectBase* object;

@@ -23,16 +23,6 @@ thread_local bool t_OnCollectorThread = false;
 
 namespace {
 
-template <class T>
-void GrowArray(T*& items, int32_t& capacity, int32_t needed)
-{
-    if (needed <= capacity) return;
-    int32_t grown = capacity ? capacity * 2 : 1;
-    while (grown < needed) grown *= 2;
-    MemoryManager::ResizeInPlace(&items, sizeof(T) * grown, __FILE__, __LINE__);
-    capacity = grown;
-}
-
 // ---- hand-over state; the thread owns it while published > done
 QPObjectBase** s_queue = nullptr;
 int32_t s_queueCount = 0;

@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Variable_Names.h"
 
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Platform/ByteRead.h"
 #include "Platform/HashMap.h"
 #include "Platform/MemoryManager.h"
 
@@ -118,8 +119,6 @@ void FreeCodeLocals()
     s_codeLocals = nullptr;
     s_codeLocalCount = 0;
 }
-
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // Arrays made at process start with capacity 8.
 struct StartTables {

@@ -1,4 +1,5 @@
 // CObjectDef: loading an object record, event inheritance and spreading, instance lists.
+#include "Platform/ByteRead.h"
 #include "Files/Object/Object_Class.h"
 
 #include "Files/Code/Code_Event.h"
@@ -10,27 +11,6 @@
 #include <vector>
 
 namespace {
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-float ReadF32(const uint8_t* p)
-{
-    float v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Scratch pairs (event, other object) of SpreadCollisionEvents, reused for the whole run.
 ObjectEvent** s_spreadEvents = nullptr;

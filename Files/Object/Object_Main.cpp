@@ -1,4 +1,5 @@
 // The object table: reading OBJT, linking parents, lookups, internal objects and shutdown.
+#include "Platform/ByteRead.h"
 #include "Files/Object/Object_Main.h"
 
 #include "Files/Code/Code_ErrorReport.h"
@@ -19,20 +20,6 @@ namespace {
 constexpr int32_t kObjectBuckets = 512;
 // Parent indices outside this range never give a parent pointer.
 constexpr int32_t kMaxParentIndex = 99999;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The error report prints the name with %s, so a nameless object reads as an empty name.
 const char* ObjectNameForReport(int32_t index)

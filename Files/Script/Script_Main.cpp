@@ -1,4 +1,5 @@
 // Script resources: the script table, the SCPT reader, preparation, calls and lookups.
+#include "Platform/ByteRead.h"
 #include "Files/Script/Script_Main.h"
 
 #include "Files/Code/Code_Error.h"
@@ -35,11 +36,6 @@ int32_t s_scriptCapacity = 0;
 // Code objects of the global initialisation list, kept until Script_Free.
 CCode** s_globalCodes = nullptr;
 int32_t s_globalCodeCount = 0;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 char* CopyText(const char* text)
 {
@@ -93,21 +89,7 @@ RValue* MethodToString(QPObjectBase* self, QPObjectBase*, RValue* result, int, R
 }
 
 // The shared method prototype: like a code object's, with the method-text "toString".
-QPObjectBase* MakeSharedMethodPrototype()
-{
-    RValue holder = MakeUndefined();
-    CreateStruct(&holder);
-    QPObjectBase* prototype = holder.obj;
-    prototype->m_prototype = nullptr;
-    prototype->m_className = "[[Method]]";
-    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    RValue toString = MakeUndefined();
-    CreateMethod(&toString, &MethodToString, nullptr);
-    prototype->AddValueProperty("toString", &toString, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    prototype->m_getHook = &JS_GetProperty;
-    GC_AddRoot(prototype);
-    return prototype;
-}
+QPObjectBase* MakeSharedMethodPrototype() { return CreateMethodPrototype(&MethodToString); }
 
 bool LookupScriptExists(int32_t index) { return IsFilledSlot(index); }
 
