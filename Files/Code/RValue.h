@@ -10,6 +10,7 @@
 
 class QPObjectBase;
 class RefDynamicArrayOfRValue;
+class IBuffer;
 
 enum RValueKind : uint32_t {
     VALUE_REAL = 0,
@@ -77,6 +78,11 @@ struct RValue {
 
     // Type name for messages and typeof ("struct" or "method" for objects, "unknown" otherwise).
     static const char* GetTypeName(const RValue* value);
+
+    // The value record of the game save (Files/Code/Code_Serialise.cpp): appends one record,
+    // or reads one into a value whose payload holds nothing to free.
+    static void Serialise(const RValue* value, IBuffer* buffer);
+    static void Deserialise(RValue* value, IBuffer* buffer);
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 

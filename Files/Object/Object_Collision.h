@@ -1,8 +1,10 @@
-// Collision bookkeeping of instances: the update and check lists and tree membership.
+// The collision broad phase: the collision tree over the room's instance boxes, the update
+// and check lists, and the collision pass that runs collision events and resolves solids.
 #ifndef RUNNER_OBJECT_COLLISION_H
 #define RUNNER_OBJECT_COLLISION_H
 
 #include "Files/Object/Object_Instance.h"
+#include "Files/Object/Object_RTree.h"
 
 // A circular doubly linked list of instance links with a sentinel head.
 struct InstanceLinkList {
@@ -17,14 +19,34 @@ struct InstanceLinkList {
     void Clear();
 };
 
+using CollisionTree = RTree<CInstance*, int, float, 6, 2>;
+constexpr int32_t COLLISION_TREE_BLOCK_NODES = 1024;
+
 extern InstanceLinkList CollisionUpdateList;
 extern InstanceLinkList CollisionCheckList;
+// Null until first needed.
+extern CollisionTree* g_CollisionTree;
 // Set by the first collision query over all objects; while set, every instance that may
 // enter the tree is kept in it.
 extern bool g_CollisionAllInstances;
+// Grows by one in every collision pass.
+extern int32_t g_CollisionPassNumber;
 
 void InitInstanceLink(InstanceLink* link, CInstance* owner);
 void MarkForCollisionUpdate(CInstance* instance);
+void AddToCollisionTree(CInstance* instance);
+// Moves the instance's entry from its box before the change to its current box.
+void UpdateInCollisionTree(CInstance* instance, const InstanceBox& oldBox);
 void RemoveFromCollisionTree(CInstance* instance);
+// The tree's rectangle of a box: corners put in order.
+CollisionTree::Rect CollisionRect(const InstanceBox& box);
+CollisionTree& CollisionTreeInstance();
+
+void ResetCollisionTree();
+void RebuildCollisionTree(bool clearQueryMarks);
+// Refreshes the box and tree entry of every instance on the update list.
+void UpdateCollisionTree();
+// The collision pass of one step.
+void HandleCollision();
 
 #endif

@@ -13,6 +13,7 @@
 #include "Files/Object/Object_Hash.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_PendingLists.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -20,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-InstanceHooks g_InstanceHooks = {nullptr, nullptr, nullptr};
+InstanceHooks g_InstanceHooks = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -104,6 +105,14 @@ void CInstance::DetachFromRunner()
     RemoveFromCollisionTree(this);
     if (m_object) m_object->RemoveInstance(this);
     if (m_previousObject) m_previousObject->RemoveInstance(this);
+    DestroySkeleton();
+}
+
+void CInstance::DestroySkeleton()
+{
+    if (!m_skeleton) return;
+    m_skeleton->Free();
+    delete m_skeleton;
     m_skeleton = nullptr;
 }
 
@@ -146,13 +155,6 @@ void CInstance::ClearWeakRefs()
 
 // ---------------------------------------------------------------------------
 // Objects
-
-void CInstance::SetSpriteIndex(int32_t sprite)
-{
-    m_spriteIndex = sprite;
-    m_skeletonFrameCount = -1;
-    m_instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-}
 
 void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists)
 {
@@ -292,7 +294,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists)
     }
     m_creationCode = source->m_creationCode;
     m_preCreationCode = source->m_preCreationCode;
-    m_skeleton = nullptr;   // skeletal sprites arrive with the sprite subsystem
+    DestroySkeleton();
+    if (source->m_skeleton) m_skeleton = new CSkeletonInstance(*source->m_skeleton);
     m_layerId = source->m_layerId;
 }
 

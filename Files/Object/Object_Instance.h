@@ -11,6 +11,9 @@ class CObjectDef;
 class CCode;
 class tagIConsole;
 class IBuffer;
+class CSkeletonInstance;
+class CSprite;
+struct RotatedQuad;
 
 // InstanceFlags
 constexpr uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
@@ -31,6 +34,24 @@ constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGED = 0x40000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// Subtypes of the other event that the instance's own steps raise.
+constexpr int32_t OTHER_EVENT_ANIMATION_END = 7;
+constexpr int32_t OTHER_EVENT_END_OF_PATH = 8;
+
+// Path end actions: stop, restart from the other end, continue from where it ended, reverse.
+constexpr int32_t PATH_ACTION_STOP = 0;
+constexpr int32_t PATH_ACTION_RESTART = 1;
+constexpr int32_t PATH_ACTION_CONTINUE = 2;
+constexpr int32_t PATH_ACTION_REVERSE = 3;
+
+// An instance's integer bounding box, inclusive on all four sides.
+struct InstanceBox {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
 
 // Path and timeline state, made the first time a path or timeline field is written.
 struct PathTimelineState {
@@ -80,9 +101,67 @@ public:
     // The instance's save form (Files/Object/Object_InstanceSave.cpp).
     void SaveToBuffer(IBuffer* buffer);
     void LoadFromBuffer(IBuffer* buffer, bool addToObjectLists);
-    // The sprite setter: sprite index, skeleton frame count unknown, box out of date.
-    void SetSpriteIndex(int32_t sprite);
     PathTimelineState* GetPathTimelineState();
+
+    // ---- motion, image state, bounding box, paths and alarms (Object_InstanceMotion.cpp).
+    // Every setter that changes something marks the box out of date and queues the instance
+    // for a collision update; setters with a no-change test do nothing for an equal value.
+    void SetPosition(float x, float y);
+    void SetDirection(float direction);
+    void SetSpeed(float speed);
+    void SetHSpeed(float hspeed);
+    void SetVSpeed(float vspeed);
+    // hspeed and vspeed from direction and speed, and the reverse.
+    void ComputeHVSpeed();
+    void ComputeDirectionSpeed();
+    // Adds a motion vector (degrees, length) to hspeed and vspeed.
+    void AddMotion(float direction, float length);
+    void ApplyFrictionAndGravity();
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetImageAngle(float angle);
+    void SetSpriteIndex(int32_t sprite);
+    void SetImageIndex(float index);
+    // The image index; a skeleton's index is first rescaled when its frame count changed.
+    float GetImageIndex();
+    // Frames of the sprite (of track 0 for a skeleton); 0 when the sprite does not exist.
+    float GetImageNumber();
+    // The skeleton state, made for a skeletal sprite when missing; null for other sprites.
+    CSkeletonInstance* GetSkeletonInstance();
+    void SetMaskIndex(int32_t mask);
+    // Recomputes the integer bounding box from the shape sprite, scale, angle and position;
+    // with updateTree the instance's collision tree entry follows.
+    void Compute_BoundingBox(bool updateTree);
+    InstanceBox GetBox() const { return {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom}; }
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    // Puts the instance on a path (a negative path, or one that cannot be followed, ends it).
+    void StartPath(int32_t path, bool relative, int32_t endAction, float speed, float scale, float orientation);
+    // One step along the path; true when the path end event is due.
+    bool AdvancePath();
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+
+    // ---- per-instance cores of the frame's passes (Object_InstanceMotion.cpp).
+    // Alarm pass for one alarm: a running alarm counts down and, reaching 0, raises its event.
+    void StepAlarm(int32_t index);
+    // Motion pass: friction and gravity, a path step (raising end of path when allowed),
+    // then the move by hspeed and vspeed.
+    void StepMotion(bool endOfPathEvent);
+    // Image pass: advances the image index by frames and wraps it into the frame count,
+    // raising animation end when it wraps.
+    void AdvanceImage(float frames);
+
+    // ---- collision tests (Object_InstanceCollision.cpp). precise asks for pixel masks.
+    // The sprite that gives the instance its shape: the mask's when set, else the sprite's.
+    CSprite* GetShapeSprite() const;
+    RotatedQuad GetRotatedQuad() const;
+    bool Collision_Instance(CInstance* other, bool precise, bool refreshBoxes);
+    bool CollisionPoint(bool precise, float px, float py);
+    bool CollisionRectangle(bool precise, float x1, float y1, float x2, float y2);
+    bool CollisionEllipse(bool precise, float x1, float y1, float x2, float y2);
+    bool CollisionLine(bool precise, float x1, float y1, float x2, float y2);
+    bool CollisionSkeleton(CInstance* other, bool precise);
 
     bool IsLive() const { return (m_instanceFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
 
@@ -90,7 +169,7 @@ public:
     int64_t m_creationStamp;
     CObjectDef* m_object = nullptr;
     void* m_physicsBody = nullptr;
-    void* m_skeleton = nullptr;
+    CSkeletonInstance* m_skeleton = nullptr;
     QPObjectBase* m_sequenceInstance = nullptr;
     uint32_t m_instanceFlags = 0;
     int32_t m_id;
@@ -144,6 +223,15 @@ public:
 
 private:
     void DetachFromRunner();
+    void DestroySkeleton();
+    // Marks the box out of date and queues the instance for a collision update.
+    void BoxChanged();
+    // Flag 0x4000 from the scales, angle, blend and alpha.
+    void UpdateUntransformedFlag();
+    // The common start of the point, rectangle, ellipse and line tests: the box from the
+    // skeleton when it gives one, else brought up to date.
+    void PrepareShapeTest();
+    bool SkeletonBox();
 };
 
 // What instances ask of the room and sprite subsystems; each installs its entries when it starts.
@@ -153,6 +241,9 @@ struct InstanceHooks {
     // Marks the active and deactivated instance snapshots out of date.
     void (*snapshotsOutOfDate)();
     const char* (*spriteName)(int32_t sprite);
+    // Moves the instance's collision tree entry from the box it had before to its current
+    // box (CInstance::UpdateInCollisionTree of the collision broad phase); null: no tree yet.
+    void (*updateInCollisionTree)(CInstance* instance, const InstanceBox& oldBox);
 };
 extern InstanceHooks g_InstanceHooks;
 

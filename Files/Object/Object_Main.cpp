@@ -160,3 +160,9 @@ void Object_FreeAll()
     ObjectDef_FreeSpreadScratch();
     ObjectDef_FreeLoadedEvents();
 }
+
+void Object_ForEach(void (*fn)(CObjectDef* object))
+{
+    if (!g_ObjectHash) return;
+    g_ObjectHash->Walk([fn](int32_t, CObjectDef* object) { fn(object); });
+}

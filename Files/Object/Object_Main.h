@@ -37,6 +37,8 @@ int32_t AddInternalObject();
 bool Object_Delete(int32_t index);
 bool Object_Prepare();
 void Object_ClearAllInstanceLists();
+// Calls fn on every object in table walking order.
+void Object_ForEach(void (*fn)(CObjectDef* object));
 // Frees every object and the table (the internal object first).
 void Object_FreeAll();
 
