@@ -357,7 +357,7 @@ private:
                 const Rect& r = s.buffer[i].rect;
                 const ElemTypeReal growth0 = Area(Union(r, s.groupCover[0])) - s.groupArea[0];
                 const ElemTypeReal growth1 = Area(Union(r, s.groupCover[1])) - s.groupArea[1];
-                ElemTypeReal diff = growth0 - growth1;
+                ElemTypeReal diff = growth1 - growth0;
                 int group = 0;
                 if (!(diff >= 0)) {
                     group = 1;
