@@ -221,13 +221,14 @@ public:
     float m_skeletonFrameCount = -1;
     int32_t m_collisionPassStamp = -1;
 
+    // Flag 0x4000 from the scales, angle, blend and alpha.
+    void UpdateUntransformedFlag();
+
 private:
     void DetachFromRunner();
     void DestroySkeleton();
     // Marks the box out of date and queues the instance for a collision update.
     void BoxChanged();
-    // Flag 0x4000 from the scales, angle, blend and alpha.
-    void UpdateUntransformedFlag();
     // The common start of the point, rectangle, ellipse and line tests: the box from the
     // skeleton when it gives one, else brought up to date.
     void PrepareShapeTest();
