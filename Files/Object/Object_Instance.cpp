@@ -100,6 +100,8 @@ CInstance* CInstance::Create(int32_t id, int32_t objectIndex, bool addToObjectLi
 // Takes the instance off every runner list it may be on.
 void CInstance::DetachFromRunner()
 {
+    if (m_detached) return;
+    m_detached = true;
     RemoveInstanceFromPendingLists(this);
     m_physicsBody = nullptr;
     RemoveFromCollisionTree(this);

@@ -220,6 +220,9 @@ public:
     float m_sortDepth = 0;
     float m_skeletonFrameCount = -1;
     int32_t m_collisionPassStamp = -1;
+    // Set once the instance has left every runner list: a release on the collector thread
+    // must not touch those main-thread lists again.
+    bool m_detached = false;
 
     // Flag 0x4000 from the scales, angle, blend and alpha.
     void UpdateUntransformedFlag();

@@ -158,6 +158,31 @@ TEST_F(InstanceTest, CollectedInstancesLeaveTheirObjectLists)
     EXPECT_EQ(o->m_instancesWithDescendants.Count(), 0);
 }
 
+TEST_F(InstanceTest, CollectorThreadReleasesInstancesAfterTheMainThreadDetachedThem)
+{
+    // The sweep detaches dead instances on the main thread; the thread only frees them.
+    g_GC.multithreaded = g_GC.requestedMultithreaded = true;
+    GC_SetThreadFrameRate(1000);
+    GC_StartThread();
+    CObjectDef* o = MakeObject(-1, OBJFLAG_SOLID);
+    RValue text = MakeUndefined();
+    SetStringValue(&text, "carried");
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 200; ++k) {
+            CInstance* i = CInstance::Create(900000 + round * 1000 + k, o->m_index, true, 0, 0);
+            i->AddValueProperty("label", &text, 0);
+        }
+        Collect(0);
+    }
+    GC_WaitForThread();
+    GC_FlushFreeLists();
+    EXPECT_EQ(o->m_instances.Count(), 0);
+    EXPECT_EQ(text.str->refCount, 1);
+    FreeValue(&text);
+    GC_StopThread();
+    g_GC.multithreaded = g_GC.requestedMultithreaded = false;
+}
+
 TEST_F(InstanceTest, MarkForCollisionUpdateFollowsTheObjectFlags)
 {
     CObjectDef* plain = MakeObject();
