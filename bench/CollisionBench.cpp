@@ -29,14 +29,18 @@ RValue* CountHit(QPObjectBase*, QPObjectBase*, RValue* result, int, RValue**)
 CompiledScriptEntry s_table[] = {{"ksl_Object_bench_Collision", &CountHit, nullptr}};
 std::vector<CInstance*> s_room;
 
-// n instances of 8x8 boxes spread over an area that keeps a few overlaps per instance;
-// half are of an object with a collision event against the other half's object.
+// n instances of 8x8 boxes spread over an area that keeps a few overlaps per instance.
+// Hunting: half are of an object with a collision event against the other half's object, so
+// every instance takes part. Selfish: half are of an object with a collision event against
+// its own object, the other half take part in nothing and stay out of the tree.
+enum class Mix { Hunting, Selfish };
+
 struct Field {
     std::vector<CInstance*> instances;
     std::mt19937 rng {11};
     float side;
 
-    explicit Field(int n)
+    explicit Field(int n, Mix mix = Mix::Hunting)
     {
         MemoryManager::Init();
         g_GC.multithreaded = g_GC.requestedMultithreaded = false;
@@ -64,7 +68,8 @@ struct Field {
         auto* event = new ObjectEvent();
         event->m_owner = hunter->m_index;
         event->m_code = new CCode(0, 0);
-        hunter->m_events.Insert(MakeEventKey(EVENT_COLLISION, prey->m_index), event);
+        int32_t target = mix == Mix::Hunting ? prey->m_index : hunter->m_index;
+        hunter->m_events.Insert(MakeEventKey(EVENT_COLLISION, target), event);
         BuildEventObjectLists();
         side = static_cast<float>(std::sqrt(n) * 24.0);
         std::uniform_real_distribution<float> pos(0, side);
@@ -104,6 +109,18 @@ void BM_CollisionPass(benchmark::State& state)
     state.counters["events"] = benchmark::Counter(static_cast<double>(s_events), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CollisionPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_CollisionPassHalfParticipating(benchmark::State& state)
+{
+    Field field(static_cast<int>(state.range(0)), Mix::Selfish);
+    for (auto _ : state) {
+        state.PauseTiming();
+        field.Move();
+        state.ResumeTiming();
+        HandleCollision();
+    }
+}
+BENCHMARK(BM_CollisionPassHalfParticipating)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // All pairs of the same instances, with the same box refresh: the pass the tree replaces.
 void BM_AllPairsBaseline(benchmark::State& state)
