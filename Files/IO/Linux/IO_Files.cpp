@@ -1,16 +1,20 @@
-// Linux file layer: save-area and bundle path mapping, whole-file reads and writes, the path whitelist.
+// Linux file layer: save-area and bundle path mapping, whole-file reads and writes, the path whitelist, buffered files.
 #include "Files/IO/Linux/IO_Files.h"
+
+#include "Files/Buffer/IBuffer.h"
 
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Files/Support/Support_Utf8.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +70,38 @@ bool EntryMatches(const PathWhitelistEntry* e, const char* path)
 {
     if (e->prefix) return Utf8CompareN(path, e->text, Utf8Length(e->text)) == 0;
     return Utf8Compare(path, e->text) == 0;
+}
+
+// True when a '/'-separated part of path is "..": the path could climb out of its folder.
+bool HasParentPart(const char* path)
+{
+    const char* p = path;
+    while (*p) {
+        const char* end = strchr(p, '/');
+        size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+// The name matches an exact (non-prefix) whitelist entry.
+bool IsExactlyWhitelisted(const PathWhitelist* list, const char* path)
+{
+    for (const PathWhitelistEntry* e = list->head; e; e = e->next) {
+        if (!e->prefix && EntryMatches(e, path)) return true;
+    }
+    return false;
+}
+
+// Refuses a mapped path whose part from offset on climbs out: empty path, -1.
+int RefuseParentParts(char* out, size_t offset)
+{
+    if (offset > strlen(out)) offset = strlen(out);
+    if (!HasParentPart(out + offset)) return 0;
+    out[0] = '\0';
+    return -1;
 }
 
 bool PathExists(const char* path)
@@ -145,7 +181,8 @@ const char* GetWorkingDirectoryText() { return s_workingDirectory.c_str(); }
 
 // The first rule that applies: a working-directory or save-area prefix is replaced by the
 // save area and the rest lower-cased; a whitelisted name, or any name with the sandbox off,
-// is used as given; anything else (absolute names too) goes inside the save area.
+// is used as given; anything else (absolute names too) goes inside the save area. A ".."
+// part after the save area (or anywhere in a name under a whitelisted prefix) is refused.
 int MakeSaveAreaPath(char* out, const char* name)
 {
     if (!name) {
@@ -160,10 +197,12 @@ int MakeSaveAreaPath(char* out, const char* name)
         BuildMappedPath(out, prefix, name + strlen(prefix), true);
     } else if (s_sandboxOff || IsPathWhitelisted(&g_FileSystemWhitelist, name)) {
         BuildMappedPath(out, "", name, false);
+        if (s_sandboxOff || IsExactlyWhitelisted(&g_FileSystemWhitelist, name)) return 0;
+        return RefuseParentParts(out, 0);
     } else {
         BuildMappedPath(out, prefix, name, true);
     }
-    return 0;
+    return RefuseParentParts(out, strlen(prefix));
 }
 
 int MakeBundlePath(char* out, const char* name)
@@ -175,11 +214,11 @@ int MakeBundlePath(char* out, const char* name)
     const char* workingDirectory = GetWorkingDirectoryText();
     if (StartsWith(name, workingDirectory)) name += strlen(workingDirectory);
     BuildMappedPath(out, GetBundlePrefix(), name, true);
-    return 0;
+    return RefuseParentParts(out, strlen(GetBundlePrefix()));
 }
 
 // Reads in a loop until the whole size is in; a short read is noted on standard output and
-// the block answered as far as it got (the rest stays zero).
+// fails the read (a half-read file is not handed on as if it were whole).
 char* ReadWholeFile(const char* path, int32_t* outSize)
 {
     if (!path) return nullptr;
@@ -207,15 +246,19 @@ char* ReadWholeFile(const char* path, int32_t* outSize)
     }
     size_t done = 0;
     while (done < static_cast<size_t>(size)) {
-        size_t want = static_cast<size_t>(size) - done;
-        size_t got = fread(data + done, 1, want, f);
-        if (got < want) printf("read underflow detected");
+        size_t got = fread(data + done, 1, static_cast<size_t>(size) - done, f);
         if (got == 0) break;
         done += got;
     }
-    data[size] = '\0';
     fclose(f);
     MEM_FREE(ioBuffer);
+    if (done < static_cast<size_t>(size)) {
+        printf("read underflow detected");
+        fflush(stdout);
+        MEM_FREE(data);
+        return nullptr;
+    }
+    data[size] = '\0';
     if (outSize) *outSize = static_cast<int32_t>(size);
     return data;
 }
@@ -250,8 +293,9 @@ bool WriteSaveAreaFile(const char* name, const void* data, int32_t length)
         if (put == 0) break;
         done += put;
     }
-    fclose(f);
-    return true;
+    // Buffered bytes may only fail to reach the file at the close.
+    bool closed = fclose(f) == 0;
+    return closed && done == total;
 }
 
 bool SaveAreaFileExists(const char* name)
@@ -276,3 +320,136 @@ bool DeleteSaveAreaFile(const char* name)
 }
 
 void PlatformReadOptions(CIniFile* /*options*/) {}
+
+// ---------------------------------------------------------------------------
+// Buffered files
+
+// Reads the bundle copy, else the save-area copy; then a writing mode turns the handle into
+// one that writes back into the save area at close.
+CBufferedFile* BufferedFileOpen(const char* name, const char* mode)
+{
+    if (!name || !mode) return nullptr;
+    bool text = strchr(mode, 't') != nullptr;
+    bool read = strchr(mode, 'r') != nullptr;
+    bool write = strchr(mode, 'w') != nullptr;
+    bool append = strchr(mode, 'a') != nullptr;
+    bool update = strchr(mode, '+') != nullptr;
+
+    CBufferedFile* file = nullptr;
+    if (read || append) {
+        int32_t size = 0;
+        char* data = ReadBundleFile(name, &size);
+        if (!data) data = ReadSaveAreaFile(name, &size);
+        if (data) {
+            file = new CBufferedFile;
+            file->m_buffer = new Buffer_Standard(size, buffer_grow, 1);
+            if (size > 0) memcpy(file->m_buffer->m_data, data, static_cast<size_t>(size));
+            MEM_FREE(data);
+            const uint8_t* bytes = file->m_buffer->m_data;
+            if (text && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+                file->m_buffer->m_position = 3;
+        }
+    }
+    if (write || append || update) {
+        if (!file) {
+            file = new CBufferedFile;
+            file->m_buffer = new Buffer_Standard();
+        } else if (append) {
+            file->m_buffer->m_position = file->m_buffer->m_size;
+        }
+        file->m_buffer->RaiseUsedSize(file->m_buffer->m_position);
+        file->m_writeName = static_cast<char*>(MEM_ALLOC(strlen(name) + 1));
+        memcpy(file->m_writeName, name, strlen(name) + 1);
+        file->m_writeBack = true;
+    }
+    if (file) file->m_text = text;
+    return file;
+}
+
+bool BufferedFileClose(CBufferedFile* file)
+{
+    if (!file) return false;
+    bool ok = true;
+    if (file->m_writeBack && file->m_writeName)
+        ok = file->m_buffer->Save(file->m_writeName, 0, file->m_buffer->m_usedSize);
+    MEM_FREE(file->m_writeName);
+    delete file->m_buffer;
+    delete file;
+    return ok;
+}
+
+int32_t BufferedFileTell(CBufferedFile* file) { return file ? file->m_buffer->m_position : 0; }
+
+int32_t BufferedFileSeek(CBufferedFile* file, int32_t offset, int32_t origin)
+{
+    if (!file) return 0;
+    if (origin >= buffer_seek_start && origin <= buffer_seek_end) file->m_buffer->Seek(origin, offset);
+    return file->m_buffer->m_position;
+}
+
+bool BufferedFileEof(CBufferedFile* file)
+{
+    return !file || file->m_buffer->m_position >= file->m_buffer->m_size;
+}
+
+bool BufferedFileEoln(CBufferedFile* file)
+{
+    if (BufferedFileEof(file)) return true;
+    uint8_t c = file->m_buffer->m_data[file->m_buffer->m_position];
+    return c == '\r' || c == '\n';
+}
+
+int32_t BufferedFileGetc(CBufferedFile* file)
+{
+    if (!file) return -1;
+    IBuffer* b = file->m_buffer;
+    if (b->m_position >= b->m_size) {
+        if (b->m_position < INT32_MAX) ++b->m_position;
+        return -1;
+    }
+    return static_cast<int8_t>(b->m_data[b->m_position++]);
+}
+
+// strtod stops at white space and NUL, so only the bytes up to the next of those are
+// handed to it, as a terminated copy: the buffer itself has no terminator.
+int32_t BufferedFileReadReal(CBufferedFile* file, double* out)
+{
+    if (!file) return 0;
+    IBuffer* b = file->m_buffer;
+    while (b->m_position < b->m_size && isspace(b->m_data[b->m_position])) ++b->m_position;
+    std::string run;
+    for (int32_t i = b->m_position; i < b->m_size; ++i) {
+        uint8_t c = b->m_data[i];
+        if (c == 0 || isspace(c)) break;
+        run.push_back(static_cast<char>(c));
+    }
+    char* end = nullptr;
+    double value = strtod(run.c_str(), &end);
+    int32_t used = static_cast<int32_t>(end - run.c_str());
+    if (out) *out = value;
+    b->m_position += used;
+    return used;
+}
+
+int32_t BufferedFileRead(void* data, int32_t size, int32_t count, CBufferedFile* file)
+{
+    if (!file || size <= 0 || count <= 0) return 0;
+    return file->m_buffer->ReadRaw(data, size, count) / size;
+}
+
+int32_t BufferedFileWrite(const void* data, int32_t size, int32_t count, CBufferedFile* file)
+{
+    if (!file || size <= 0 || count <= 0) return 0;
+    return file->m_buffer->WriteRaw(data, size, count) / size;
+}
+
+int32_t BufferedFileWriteText(CBufferedFile* file, const char* text)
+{
+    if (!file || !text || !*text) return 0;
+    std::vector<char> bytes;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' && (p == text || p[-1] != '\r')) bytes.push_back('\r');
+        bytes.push_back(*p);
+    }
+    return file->m_buffer->WriteRaw(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
+}

@@ -1,4 +1,4 @@
-// File layer: save-area and bundle mapping, the whitelist, whole-file reads and writes, stream files.
+// File layer: save-area and bundle mapping, the whitelist, whole-file reads and writes, stream files, buffered files.
 #include "Files/IO/Linux/IO_Files.h"
 
 #include "Files/Support/Linux/Support_FileM.h"
@@ -90,6 +90,17 @@ protected:
         char out[kMappedPathSize];
         MakeBundlePath(out, name);
         return out;
+    }
+
+    // The save-area file as bytes, or "<missing>".
+    std::string SavedBytes(const char* name) const
+    {
+        int32_t size = 0;
+        char* data = ReadWholeFile((Prefix() + name).c_str(), &size);
+        if (!data) return "<missing>";
+        std::string bytes(data, static_cast<size_t>(size));
+        MEM_FREE(data);
+        return bytes;
     }
 
     std::string m_root;
@@ -318,6 +329,261 @@ TEST_F(IOFilesTest, StreamFilesGoThroughTheFileLayer)
     std::string none = m_root + "/none.bin";
     empty.SaveFile(none.c_str());
     EXPECT_EQ(access(none.c_str(), F_OK), -1);
+}
+
+// Names whose ".." parts climb out of the save area or the bundle act as missing files:
+// nothing is read, found, written or removed outside.
+TEST_F(IOFilesTest, ParentPartsCannotLeaveTheSaveAreaOrTheBundle)
+{
+    GetSaveAreaPrefix();  // makes the folders
+    WriteFile(m_root + "/game/secret.txt", "outside the bundle");
+    WriteFile(m_home + "/.config/victim.txt", "outside the save area");
+
+    const std::string p = Prefix();
+    const std::string refused[] = {
+        "../victim.txt",
+        "..\\Victim.txt",
+        "sub/../../victim.txt",
+        "assets/../victim.txt",
+        p + "../victim.txt",
+        "..",
+        "a/..",
+    };
+    for (const std::string& name : refused) {
+        char out[kMappedPathSize] = "junk";
+        EXPECT_EQ(MakeSaveAreaPath(out, name.c_str()), -1) << name;
+        EXPECT_STREQ(out, "") << name;
+        EXPECT_FALSE(SaveAreaFileExists(name.c_str())) << name;
+        EXPECT_EQ(ReadSaveAreaFile(name.c_str(), nullptr), nullptr) << name;
+        EXPECT_FALSE(WriteSaveAreaFile(name.c_str(), "x", 1)) << name;
+        EXPECT_FALSE(DeleteSaveAreaFile(name.c_str())) << name;
+        EXPECT_EQ(BufferedFileOpen(name.c_str(), "r"), nullptr) << name;
+    }
+    int32_t size = 0;
+    char* still = ReadWholeFile((m_home + "/.config/victim.txt").c_str(), &size);
+    ASSERT_NE(still, nullptr);
+    EXPECT_STREQ(still, "outside the save area");
+    MEM_FREE(still);
+
+    for (const char* name : {"../secret.txt", "Levels\\..\\..\\secret.txt", "assets/../secret.txt"}) {
+        char out[kMappedPathSize] = "junk";
+        EXPECT_EQ(MakeBundlePath(out, name), -1) << name;
+        EXPECT_STREQ(out, "") << name;
+        EXPECT_FALSE(BundleFileExists(name)) << name;
+        EXPECT_EQ(ReadBundleFile(name, nullptr), nullptr) << name;
+    }
+
+    // Dots that are not a parent part map as usual.
+    EXPECT_EQ(SavePath("a..b/...\\C.txt"), p + "a..b/.../c.txt");
+    EXPECT_EQ(SavePath("./x/.hidden"), p + "./x/.hidden");
+    EXPECT_EQ(BundlePath("..data/x"), "assets/..data/x");
+
+    // Outside paths: a prefix entry does not cover a climb out of it; an exact entry and a
+    // switched-off sandbox use the name as given.
+    AddPathWhitelistEntry(&g_FileSystemWhitelist, "/srv/RunnerIoClimb/", true);
+    AddPathWhitelistEntry(&g_FileSystemWhitelist, "/srv/RunnerIoExact/../Chosen.txt", false);
+    EXPECT_EQ(SavePath("/srv/RunnerIoClimb/../etc/passwd"), "");
+    EXPECT_EQ(SavePath("/srv/RunnerIoClimb/In.txt"), "/srv/RunnerIoClimb/In.txt");
+    EXPECT_EQ(SavePath("/srv/RunnerIoExact/../Chosen.txt"), "/srv/RunnerIoExact/../Chosen.txt");
+    SetFileSandboxOff(true);
+    EXPECT_EQ(SavePath("/tmp/../tmp/X.txt"), "/tmp/../tmp/X.txt");
+    EXPECT_EQ(SavePath("../victim.txt"), "../victim.txt");
+}
+
+// Bytes that never reach the disk make the write fail.
+TEST_F(IOFilesTest, FailedWritesAreReported)
+{
+    struct stat st {};
+    if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
+    SetFileSandboxOff(true);
+    EXPECT_FALSE(WriteSaveAreaFile("/dev/full", "some bytes", 10));
+    CBufferedFile* f = BufferedFileOpen("/dev/full", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(BufferedFileWrite("abc", 1, 3, f), 3);
+    EXPECT_FALSE(BufferedFileClose(f));
+}
+
+// A file that gives fewer bytes than its size says (sysfs files claim a page) is not
+// handed on as a whole file.
+TEST_F(IOFilesTest, ShortReadsAreReported)
+{
+    std::string path;
+    for (const char* candidate : {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        struct stat st {};
+        if (stat(candidate, &st) == 0 && st.st_size > 64 && access(candidate, R_OK) == 0) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.empty()) GTEST_SKIP() << "no file that reads shorter than its size";
+    int32_t size = -7;
+    testing::internal::CaptureStdout();
+    char* data = ReadWholeFile(path.c_str(), &size);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(data, nullptr);
+    MEM_FREE(data);
+    EXPECT_EQ(size, -7);
+    EXPECT_EQ(out, "read underflow detected");
+}
+
+TEST_F(IOFilesTest, BufferedFilesReadTheBundleAndWriteTheSaveArea)
+{
+    WriteFile("assets/both.txt", "bundle copy of the file");
+    ASSERT_TRUE(WriteSaveAreaFile("both.txt", "save copy", 9));
+    ASSERT_TRUE(WriteSaveAreaFile("saved.txt", "saved only", 10));
+
+    char bytes[64] = {};
+    CBufferedFile* f = BufferedFileOpen("Both.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(BufferedFileRead(bytes, 1, 6, f), 6);
+    EXPECT_EQ(std::string(bytes, 6), "bundle");
+    EXPECT_EQ(BufferedFileTell(f), 6);
+    EXPECT_TRUE(BufferedFileClose(f));
+    EXPECT_EQ(SavedBytes("both.txt"), "save copy");  // read-only: nothing written back
+
+    f = BufferedFileOpen("saved.txt", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(BufferedFileRead(bytes, 1, 64, f), 10);
+    EXPECT_EQ(std::string(bytes, 10), "saved only");
+    BufferedFileClose(f);
+
+    EXPECT_EQ(BufferedFileOpen("missing.txt", "r"), nullptr);
+    EXPECT_EQ(BufferedFileOpen(nullptr, "w"), nullptr);
+
+    struct Case { const char* mode; const char* write; const char* expected; };
+    const Case cases[] = {
+        {"r+", "0123456789", "0123456789"},           // the bundle copy read, only what was written goes back
+        {"r+", "", ""},                               // nothing written: an empty file
+        {"w", "new", "new"},                          // the old file is never read
+        {"a", "+tail", "bundle copy of the file+tail"}, // everything, from the end
+        {"+", "plus", "plus"},
+    };
+    for (const Case& c : cases) {
+        f = BufferedFileOpen("both.txt", c.mode);
+        ASSERT_NE(f, nullptr) << c.mode;
+        int32_t n = static_cast<int32_t>(strlen(c.write));
+        EXPECT_EQ(BufferedFileWrite(c.write, 1, n, f), n) << c.mode;
+        EXPECT_TRUE(BufferedFileClose(f)) << c.mode;
+        EXPECT_EQ(SavedBytes("both.txt"), c.expected) << c.mode;
+    }
+    // A file only in the save area appends to itself; a new name is created with its folders.
+    f = BufferedFileOpen("saved.txt", "ab");
+    ASSERT_NE(f, nullptr);
+    BufferedFileWriteText(f, "!");
+    EXPECT_TRUE(BufferedFileClose(f));
+    EXPECT_EQ(SavedBytes("saved.txt"), "saved only!");
+    f = BufferedFileOpen("New\\Dir\\File.txt", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(BufferedFileClose(f));
+    EXPECT_EQ(SavedBytes("new/dir/file.txt"), "");
+    // A write-back name that leads out of the save area fails at close.
+    f = BufferedFileOpen("../escape.txt", "w");
+    ASSERT_NE(f, nullptr);
+    BufferedFileWrite("x", 1, 1, f);
+    EXPECT_FALSE(BufferedFileClose(f));
+    EXPECT_NE(access((m_home + "/.config/escape.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(IOFilesTest, BufferedFilesSkipTheByteOrderMarkInTextMode)
+{
+    WriteFile("assets/bom.txt", "\xEF\xBB\xBFhi");
+    WriteFile("assets/short.txt", "\xEF\xBB");
+    struct Case { const char* name; const char* mode; int32_t position; };
+    const Case cases[] = {
+        {"bom.txt", "rt", 3}, {"bom.txt", "r", 0}, {"bom.txt", "tr+", 3}, {"short.txt", "rt", 0},
+    };
+    for (const Case& c : cases) {
+        CBufferedFile* f = BufferedFileOpen(c.name, c.mode);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(BufferedFileTell(f), c.position) << c.name << " " << c.mode;
+        EXPECT_EQ(f->m_text, strchr(c.mode, 't') != nullptr);
+        f->m_writeBack = false;
+        BufferedFileClose(f);
+    }
+}
+
+TEST_F(IOFilesTest, BufferedFileCharactersLinesAndSeeks)
+{
+    WriteFile("assets/chars.bin", std::string("a\r\nb\xFF", 5));
+    CBufferedFile* f = BufferedFileOpen("chars.bin", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(BufferedFileEoln(f));
+    EXPECT_EQ(BufferedFileGetc(f), 'a');
+    EXPECT_TRUE(BufferedFileEoln(f));  // CR
+    EXPECT_EQ(BufferedFileTell(f), 1);
+    BufferedFileGetc(f);
+    EXPECT_TRUE(BufferedFileEoln(f));  // LF
+    BufferedFileGetc(f);
+    EXPECT_EQ(BufferedFileGetc(f), 'b');
+    EXPECT_FALSE(BufferedFileEof(f));
+    EXPECT_EQ(BufferedFileGetc(f), -1);  // the byte 0xFF
+    EXPECT_TRUE(BufferedFileEof(f));
+    EXPECT_TRUE(BufferedFileEoln(f));
+    for (int32_t expected = 6; expected <= 8; ++expected) {
+        EXPECT_EQ(BufferedFileGetc(f), -1);
+        EXPECT_EQ(BufferedFileTell(f), expected);
+    }
+
+    struct Case { int32_t offset, origin, position; };
+    const Case seeks[] = {{2, 0, 2}, {1, 1, 3}, {-2, 1, 1}, {1, 2, 4}, {0, 2, 5}, {0, 7, 5}, {3, 9, 5}};
+    for (const Case& c : seeks) {
+        EXPECT_EQ(BufferedFileSeek(f, c.offset, c.origin), c.position) << c.offset << "," << c.origin;
+        EXPECT_EQ(BufferedFileTell(f), c.position);
+    }
+    BufferedFileSeek(f, 0, 0);
+    uint16_t words[4] = {};
+    EXPECT_EQ(BufferedFileRead(words, 2, 4, f), 2);  // a half element at the end is not counted
+    EXPECT_EQ(BufferedFileTell(f), 5);
+    EXPECT_EQ(BufferedFileRead(words, 2, 4, f), 0);
+    BufferedFileClose(f);
+}
+
+TEST_F(IOFilesTest, BufferedFileNumbers)
+{
+    WriteFile("assets/nums.txt", " \t3.5\n-2e3x \n 0x10 12");
+    CBufferedFile* f = BufferedFileOpen("nums.txt", "r");
+    ASSERT_NE(f, nullptr);
+    struct Step { double value; int32_t used, position; };
+    const Step steps[] = {
+        {3.5, 3, 5},       // white space skipped, then "3.5"
+        {-2000, 4, 10},    // stops at the x
+        {0, 0, 10},        // nothing to read at the x
+    };
+    for (const Step& s : steps) {
+        double v = 99;
+        EXPECT_EQ(BufferedFileReadReal(f, &v), s.used);
+        EXPECT_EQ(v, s.value);
+        EXPECT_EQ(BufferedFileTell(f), s.position);
+    }
+    BufferedFileGetc(f);
+    double v = 0;
+    EXPECT_EQ(BufferedFileReadReal(f, &v), 4);
+    EXPECT_EQ(v, 16);
+    // The last number ends with the file: no byte past the end is looked at.
+    EXPECT_EQ(BufferedFileReadReal(f, &v), 2);
+    EXPECT_EQ(v, 12);
+    EXPECT_TRUE(BufferedFileEof(f));
+    EXPECT_EQ(BufferedFileReadReal(f, &v), 0);
+    BufferedFileClose(f);
+}
+
+TEST_F(IOFilesTest, BufferedFileTextTurnsBareLineFeedsIntoPairs)
+{
+    struct Case { const char* text; const char* stored; int32_t written; };
+    const Case cases[] = {
+        {"a\nb\r\nc", "a\r\nb\r\nc", 7},
+        {"\n\n", "\r\n\r\n", 4},
+        {"\r\n", "\r\n", 2},
+        {"\r\r\n\n", "\r\r\n\r\n", 5},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        CBufferedFile* f = BufferedFileOpen("text.txt", "w");  // no 't': converted all the same
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(BufferedFileWriteText(f, c.text), c.written) << c.stored;
+        EXPECT_TRUE(BufferedFileClose(f));
+        EXPECT_EQ(SavedBytes("text.txt"), c.stored);
+    }
 }
 
 } // namespace
