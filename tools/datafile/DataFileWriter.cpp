@@ -1,0 +1,278 @@
+// Layout of a game data file: chunks back to back, strings gathered in STRG and patched in.
+#include "tools/datafile/DataFileWriter.h"
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace datafile {
+
+namespace {
+
+// A little-endian byte buffer with string references patched once STRG is placed.
+class Image {
+public:
+    uint32_t Here() const { return static_cast<uint32_t>(m_bytes.size()); }
+    void U8(uint8_t v) { m_bytes.push_back(v); }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void U64(uint64_t v)
+    {
+        U32(static_cast<uint32_t>(v));
+        U32(static_cast<uint32_t>(v >> 32));
+    }
+    void F32(float f)
+    {
+        uint32_t v;
+        memcpy(&v, &f, sizeof v);
+        U32(v);
+    }
+    void Zero(size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
+    void Bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m_bytes.insert(m_bytes.end(), b, b + n);
+    }
+    void Patch(uint32_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) m_bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    // A string field: 0 for an empty text, else patched with the text's offset later.
+    void Str(const std::string& s)
+    {
+        if (s.empty()) {
+            U32(0);
+            return;
+        }
+        auto [it, added] = m_stringIds.emplace(s, static_cast<uint32_t>(m_strings.size()));
+        if (added) m_strings.push_back(s);
+        m_refs.emplace_back(Here(), it->second);
+        U32(0);
+    }
+    // Starts a chunk; answers where its length goes.
+    uint32_t BeginChunk(const char* tag)
+    {
+        Bytes(tag, 4);
+        const uint32_t at = Here();
+        U32(0);
+        return at;
+    }
+    void EndChunk(uint32_t lengthAt) { Patch(lengthAt, Here() - lengthAt - 4); }
+
+    // STRG: count, offsets of the entries, then each entry {u32 length, text, NUL}; every
+    // string field gets the absolute offset of the text itself.
+    void WriteStringTable()
+    {
+        const uint32_t len = BeginChunk("STRG");
+        U32(static_cast<uint32_t>(m_strings.size()));
+        const uint32_t table = Here();
+        Zero(4 * m_strings.size());
+        std::vector<uint32_t> textAt(m_strings.size());
+        for (size_t i = 0; i < m_strings.size(); ++i) {
+            Patch(table + 4 * static_cast<uint32_t>(i), Here());
+            U32(static_cast<uint32_t>(m_strings[i].size()));
+            textAt[i] = Here();
+            Bytes(m_strings[i].c_str(), m_strings[i].size() + 1);
+        }
+        EndChunk(len);
+        for (auto [at, id] : m_refs) Patch(at, textAt[id]);
+    }
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    std::vector<std::string> m_strings;
+    std::map<std::string, uint32_t> m_stringIds;
+    std::vector<std::pair<uint32_t, uint32_t>> m_refs;
+};
+
+// Fields by version as the header reader expects them; the room order moves with the version.
+void WriteHeader(Image& img, const HeaderSpec& h)
+{
+    const uint32_t len = img.BeginChunk("GEN8");
+    const uint32_t start = img.Here();
+    img.U8(h.debugOff);
+    img.U8(h.version);
+    img.Zero(6);
+    img.Str(h.configName == "Default" ? std::string() : h.configName);
+    img.I32(h.lastInstanceId);
+    img.I32(h.lastTileId);
+    img.I32(h.gameId);
+    img.Bytes(h.guid, sizeof h.guid);
+    img.Str(h.gameName);
+    img.I32(h.majorVersion);
+    if (h.version >= 8) {
+        img.Zero(12);
+        img.I32(h.windowWidth);
+        img.I32(h.windowHeight);
+        img.U32(h.optionFlags);
+        img.Zero(28);
+    }
+    if (h.version >= 10) img.Str(h.displayName);
+    if (h.version > 10) img.U64(static_cast<uint64_t>(h.value104));
+    if (h.version >= 12) img.U64(static_cast<uint64_t>(h.value112));
+    if (h.version >= 13) img.I32(h.steamAppId);
+    if (h.version >= 14) img.I32(h.debuggerPort);
+    // Versions below 8 keep the room count in the major-version word.
+    if (h.version < 8) img.Patch(start + 44, static_cast<uint32_t>(h.roomOrder.size()));
+    else img.U32(static_cast<uint32_t>(h.roomOrder.size()));
+    for (int32_t room : h.roomOrder) img.I32(room);
+    if (h.version >= 14) {
+        img.Zero(40);
+        img.F32(h.gameSpeed);
+    }
+    img.EndChunk(len);
+}
+
+void WriteOptions(Image& img, const OptionsSpec& o)
+{
+    const uint32_t len = img.BeginChunk("OPTN");
+    img.I32(-1);
+    img.I32(2);
+    img.U64(o.flags);
+    img.I32(o.numberA);
+    img.U32(o.windowColour);
+    for (int32_t n : o.numbers) img.I32(n);
+    img.Zero(8);
+    img.Str(o.nameText);
+    img.I32(o.numberG);
+    img.U32(static_cast<uint32_t>(o.pairs.size()));
+    for (const auto& [name, value] : o.pairs) {
+        img.Str(name);
+        img.Str(value);
+    }
+    img.EndChunk(len);
+}
+
+} // namespace
+
+int32_t DataFileWriter::CodeIndexOf(const std::string& function) const
+{
+    for (int32_t i = 0; m_table && i < m_count; ++i)
+        if (m_table[i].name && function == m_table[i].name) return i;
+    return -1;
+}
+
+// Chunk order: GEN8, OPTN, SCPT, GLOB, OBJT, then STRG once every string is known.
+bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
+{
+    auto codeIndex = [&](const std::string& function, uint32_t* index) {
+        const int32_t i = CodeIndexOf(function);
+        if (i < 0) {
+            *error = "no compiled function named " + function;
+            return false;
+        }
+        *index = static_cast<uint32_t>(i);
+        return true;
+    };
+
+    Image img;
+    img.Bytes("FORM", 4);
+    img.U32(0);
+    WriteHeader(img, m_header);
+    WriteOptions(img, m_options);
+
+    uint32_t len = img.BeginChunk("SCPT");
+    img.U32(static_cast<uint32_t>(m_scripts.size()));
+    const uint32_t scriptTable = img.Here();
+    img.Zero(4 * m_scripts.size());
+    for (size_t i = 0; i < m_scripts.size(); ++i) {
+        uint32_t index;
+        if (!codeIndex(m_scripts[i].function, &index)) return false;
+        img.Patch(scriptTable + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(m_scripts[i].name.empty() ? m_scripts[i].function : m_scripts[i].name);
+        img.U32(index);
+    }
+    img.EndChunk(len);
+
+    if (!m_globals.empty()) {
+        len = img.BeginChunk("GLOB");
+        img.U32(static_cast<uint32_t>(m_globals.size()));
+        for (const std::string& g : m_globals) {
+            uint32_t index;
+            if (!codeIndex(g, &index)) return false;
+            img.U32(index);
+        }
+        img.EndChunk(len);
+    }
+
+    // Object records in the layout of the header version: fixed fields, physics block without
+    // vertices, the event table; event lists, records and actions precede the record.
+    len = img.BeginChunk("OBJT");
+    img.U32(static_cast<uint32_t>(m_objects.size()));
+    const uint32_t objectTable = img.Here();
+    img.Zero(4 * m_objects.size());
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        const ObjectSpec& o = m_objects[i];
+        int32_t types = 0;
+        for (const EventSpec& e : o.events) types = std::max(types, e.type + 1);
+        std::vector<uint32_t> lists(static_cast<size_t>(types), 0);
+        for (int32_t t = 0; t < types; ++t) {
+            std::vector<uint32_t> records;
+            for (const EventSpec& e : o.events) {
+                if (e.type != t) continue;
+                uint32_t index;
+                if (!codeIndex(e.function, &index)) return false;
+                const uint32_t action = img.Here();
+                img.Zero(32);
+                img.U32(index);
+                records.push_back(img.Here());
+                img.I32(e.subtype);
+                img.U32(1);
+                img.U32(action);
+            }
+            if (records.empty()) continue;
+            lists[static_cast<size_t>(t)] = img.Here();
+            img.U32(static_cast<uint32_t>(records.size()));
+            for (uint32_t r : records) img.U32(r);
+        }
+        img.Patch(objectTable + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(o.name);
+        img.I32(o.sprite);
+        img.I32(o.visible ? 1 : 0);
+        img.I32(o.solid ? 1 : 0);
+        img.I32(o.depth);
+        img.I32(o.persistent ? 1 : 0);
+        img.I32(o.parent);
+        img.I32(o.mask);
+        // The physics block exists from version 6; friction, awake and kinematic from 9.
+        if (m_header.version >= 6) img.Zero(4 * 9);   // uses physics .. vertex count (0)
+        if (m_header.version >= 9) {
+            img.F32(0.2f);
+            img.I32(1);
+            img.I32(0);
+        }
+        img.I32(types);
+        for (uint32_t l : lists) img.U32(l);
+    }
+    img.EndChunk(len);
+
+    img.WriteStringTable();
+    img.Patch(4, img.Here() - 8);
+    *out = std::move(img.Bytes());
+    return true;
+}
+
+bool DataFileWriter::WriteFile(const char* path, std::string* error) const
+{
+    std::vector<uint8_t> bytes;
+    if (!Build(&bytes, error)) return false;
+    FILE* f = fopen(path, "wb");
+    if (!f) {
+        *error = std::string("cannot open ") + path;
+        return false;
+    }
+    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (fclose(f) != 0 || !ok) {
+        *error = std::string("cannot write ") + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace datafile
