@@ -24,23 +24,23 @@ enum class Tag {
     Undef, Unset, Null, Vec3, Accessor, Iterator, RawKind
 };
 
-struct Spec {
+struct Operand {
     Tag tag;
     double d = 0;
     int64_t i = 0;
     const char* text = nullptr;
 };
 
-constexpr Spec Num(double d) { return {Tag::Num, d}; }
-constexpr Spec Bool(double d) { return {Tag::Bool, d}; }
-constexpr Spec I32(int32_t i) { return {Tag::I32, 0, i}; }
-constexpr Spec I64(int64_t i) { return {Tag::I64, 0, i}; }
-constexpr Spec Str(const char* s) { return {Tag::Str, 0, 0, s}; }
-constexpr Spec PtrAt(uint64_t p) { return {Tag::PtrAt, 0, static_cast<int64_t>(p)}; }
-constexpr Spec StructAt(uint64_t p) { return {Tag::StructAt, 0, static_cast<int64_t>(p)}; }
+constexpr Operand Num(double d) { return {Tag::Num, d}; }
+constexpr Operand Bool(double d) { return {Tag::Bool, d}; }
+constexpr Operand I32(int32_t i) { return {Tag::I32, 0, i}; }
+constexpr Operand I64(int64_t i) { return {Tag::I64, 0, i}; }
+constexpr Operand Str(const char* s) { return {Tag::Str, 0, 0, s}; }
+constexpr Operand PtrAt(uint64_t p) { return {Tag::PtrAt, 0, static_cast<int64_t>(p)}; }
+constexpr Operand StructAt(uint64_t p) { return {Tag::StructAt, 0, static_cast<int64_t>(p)}; }
 // A number payload under an arbitrary kind word.
-constexpr Spec RawKind(uint32_t kindWord, double d = 0) { return {Tag::RawKind, d, kindWord}; }
-constexpr Spec Of(Tag t) { return {t}; }
+constexpr Operand RawKind(uint32_t kindWord, double d = 0) { return {Tag::RawKind, d, kindWord}; }
+constexpr Operand Of(Tag t) { return {t}; }
 
 // Builds values that the caller frees with FreeValue: strings get their own records, arrays
 // and the struct are counted copies of two arrays of equal contents and one struct.
@@ -64,7 +64,7 @@ public:
         FreeValue(&m_struct);
     }
 
-    RValue Build(const Spec& s)
+    RValue Build(const Operand& s)
     {
         RValue v = MakeUndefined();
         switch (s.tag) {
@@ -104,8 +104,8 @@ class CompareTest : public testsupport::RuntimeTest {};
 
 struct CompareCase {
     const char* what;
-    Spec a;
-    Spec b;
+    Operand a;
+    Operand b;
     bool strict;
     double epsilon;
     int32_t expected;
@@ -332,8 +332,8 @@ TEST_F(CompareTest, EveryKindPairAnswersByTheTable)
 TEST_F(CompareTest, ReportsRaiseTheirMessages)
 {
     struct ErrorCase {
-        Spec a;
-        Spec b;
+        Operand a;
+        Operand b;
         bool strict;
         const char* message;
     };
@@ -439,8 +439,8 @@ TEST_F(GridCellOpTest, OperationsByOperandKinds)
     struct Case {
         const char* what;
         int32_t op;
-        Spec cell;
-        Spec value;
+        Operand cell;
+        Operand value;
         uint32_t kind;      // expected kind of the cell afterwards
         double number;      // when the kind is number
         const char* text;   // when the kind is string
