@@ -1,10 +1,12 @@
 // The game data file: loading the image, the container and payload bound checks, the chunk
 // walk with its dispatch table, and the binding of the compiled game's names.
+#include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_GameData.h"
 
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Data.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_Options.h"
 #include "Files/Script/Script_Main.h"
@@ -254,7 +256,7 @@ const DispatchEntry kDispatch[] = {
     {ChunkTag("LANG"), nullptr},            {ChunkTag("EXTN"), nullptr},           {ChunkTag("SOND"), nullptr},
     {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), nullptr},           {ChunkTag("BGND"), nullptr},
     {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), nullptr},
-    {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), nullptr},           {ChunkTag("CODE"), nullptr},
+    {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), nullptr},
     {ChunkTag("FUNC"), nullptr},            {ChunkTag("TXTR"), nullptr},           {ChunkTag("AUDO"), nullptr},
     {ChunkTag("EMBI"), nullptr},            {ChunkTag("TGIN"), nullptr},           {ChunkTag("TAGS"), nullptr},
     {ChunkTag("SEQN"), nullptr},            {ChunkTag("ACRV"), nullptr},
@@ -384,6 +386,7 @@ bool ProcessChunks(const uint8_t* image, size_t size)
 
     Script_Init();
     InitObjectTable();
+    Room_Init();
     ResetOptions();
     ForgetImagePointers();
     if (g_CompiledCodeLink) BuildVariableTablesFromLink(g_CompiledCodeLink);

@@ -1,4 +1,5 @@
 // The general header chunk: bound checks, the dispatcher's read and the pre-scan.
+#include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Header.h"
 
 #include "Files/Javascript/JS_Runtime.h"
@@ -175,6 +176,8 @@ bool ReadGeneralChunk(const uint8_t* payload, uint32_t length, const ImageBounds
     const int32_t rooms = ReadI32(payload + r);
     h.roomOrder.resize(static_cast<size_t>(rooms));
     for (int32_t i = 0; i < rooms; ++i) h.roomOrder[static_cast<size_t>(i)] = ReadI32(payload + r + 4 + 4 * static_cast<size_t>(i));
+    Room_SetOrder(h.roomOrder.data(), rooms);
+    Room_SetLastTileId(h.lastTileId);
     h.read = true;
 
     if (h.objectRuntime) g_JSRuntimeEnabled = true;

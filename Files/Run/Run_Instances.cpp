@@ -86,7 +86,7 @@ CInstance* FindByDistance(int32_t target, float x, float y, float start, Better 
 CInstance* CreateInstanceAtDepth(int32_t objectIndex, int32_t depth, float x, float y)
 {
     if (!CanCreate(objectIndex)) return nullptr;
-    CInstance* instance = CurrentRoom->CreateInstanceAtDepth(depth, objectIndex, x, y);
+    CInstance* instance = CurrentRoom->CreateInstanceWithDepth(depth, objectIndex, x, y);
     RunCreateEvents(instance);
     return instance;
 }

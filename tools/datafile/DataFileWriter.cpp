@@ -149,6 +149,102 @@ void WriteOptions(Image& img, const OptionsSpec& o)
     img.EndChunk(len);
 }
 
+// A pointer list (count, then offsets) of entries written just before it by `entry`.
+template <typename T, typename Fn>
+uint32_t WritePointerList(Image& img, const std::vector<T>& items, Fn entry)
+{
+    std::vector<uint32_t> at;
+    for (const T& item : items) {
+        at.push_back(img.Here());
+        if (!entry(item)) return 0;
+    }
+    const uint32_t list = img.Here();
+    img.U32(static_cast<uint32_t>(items.size()));
+    for (uint32_t a : at) img.U32(a);
+    return list;
+}
+
+// ROOM: count and record offsets; each record's lists and entries precede it. Code fields
+// take the compiled-table position of the named function (-1 for an empty name).
+template <typename CodeIndex>
+bool WriteRooms(Image& img, const std::vector<std::optional<RoomSpec>>& rooms, CodeIndex codeIndex)
+{
+    bool ok = true;
+    auto code = [&](const std::string& function) {
+        uint32_t index = 0xFFFFFFFF;
+        if (!function.empty() && !codeIndex(function, &index)) ok = false;
+        return index;
+    };
+    const uint32_t len = img.BeginChunk("ROOM");
+    img.U32(static_cast<uint32_t>(rooms.size()));
+    const uint32_t table = img.Here();
+    img.Zero(4 * rooms.size());
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (!rooms[i]) continue;
+        const RoomSpec& r = *rooms[i];
+        const uint32_t backgrounds = WritePointerList(img, r.backgrounds, [&](const RoomBackgroundSpec& b) {
+            for (int32_t v : {int32_t(b.visible), int32_t(b.foreground), b.index, b.x, b.y, int32_t(b.tileHorizontally),
+                              int32_t(b.tileVertically), b.hspeed, b.vspeed, int32_t(b.stretch)})
+                img.I32(v);
+            return true;
+        });
+        const uint32_t views = WritePointerList(img, r.views, [&](const RoomViewSpec& v) {
+            for (int32_t w : {int32_t(v.visible), v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.portX, v.portY, v.portWidth,
+                              v.portHeight, v.hborder, v.vborder, v.hspeed, v.vspeed, v.followedObject})
+                img.I32(w);
+            return true;
+        });
+        const uint32_t instances = WritePointerList(img, r.instances, [&](const RoomInstanceSpec& n) {
+            img.I32(n.x);
+            img.I32(n.y);
+            img.I32(n.object);
+            img.I32(n.id);
+            img.U32(code(n.creationCode));
+            img.F32(n.xscale);
+            img.F32(n.yscale);
+            img.F32(n.imageSpeed);
+            img.I32(n.imageIndex);
+            img.U32(n.colour);
+            img.F32(n.rotation);
+            img.U32(code(n.preCreationCode));
+            return true;
+        });
+        const uint32_t tiles = WritePointerList(img, r.tiles, [&](const RoomTileSpec& t) {
+            for (int32_t v : {t.x, t.y, t.background, t.sourceLeft, t.sourceTop, t.width, t.height, t.depth, t.id}) img.I32(v);
+            img.F32(t.xscale);
+            img.F32(t.yscale);
+            img.U32(t.colour);
+            return true;
+        });
+        img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(r.name);
+        img.Str(r.caption);
+        img.I32(r.width);
+        img.I32(r.height);
+        img.I32(r.speed);
+        img.I32(r.persistent ? 1 : 0);
+        img.I32(r.colour);
+        img.I32(r.showColour ? 1 : 0);
+        img.U32(code(r.creationCode));
+        img.U32((r.viewsEnabled ? 1u : 0u) | (r.clearDisplayBuffer ? 2u : 0u) | (r.clearViewBackground ? 0u : 4u) |
+                (static_cast<uint32_t>(r.recordVersion) << 16));
+        img.U32(backgrounds);
+        img.U32(views);
+        img.U32(instances);
+        img.U32(tiles);
+        img.I32(r.physicsWorld ? 1 : 0);
+        img.Zero(16);
+        img.F32(r.gravityX);
+        img.F32(r.gravityY);
+        img.F32(r.pixelsToMetres);
+        img.U32(0);   // layers
+        img.U32(0);   // sequences
+        if (!ok) return false;
+    }
+    img.EndChunk(len);
+    return ok;
+}
+
 } // namespace
 
 int32_t DataFileWriter::CodeIndexOf(const std::string& function) const
@@ -158,7 +254,7 @@ int32_t DataFileWriter::CodeIndexOf(const std::string& function) const
     return -1;
 }
 
-// Chunk order: GEN8, OPTN, SCPT, GLOB, OBJT, then STRG once every string is known.
+// Chunk order: GEN8, OPTN, SCPT, GLOB, OBJT, ROOM, then STRG once every string is known.
 bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
 {
     auto codeIndex = [&](const std::string& function, uint32_t* index) {
@@ -251,6 +347,8 @@ bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
         for (uint32_t l : lists) img.U32(l);
     }
     img.EndChunk(len);
+
+    if (!m_rooms.empty() && !WriteRooms(img, m_rooms, codeIndex)) return false;
 
     img.WriteStringTable();
     img.Patch(4, img.Here() - 8);

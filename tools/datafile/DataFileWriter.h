@@ -1,10 +1,11 @@
-// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB and OBJT chunks.
+// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB, OBJT and ROOM chunks.
 #ifndef RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 #define RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 
 #include "Files/Code/Code_CodeObject.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,83 @@ struct ObjectSpec {
     std::vector<EventSpec> events;
 };
 
+// A legacy background slot of a room (ten words in the file).
+struct RoomBackgroundSpec {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool tileHorizontally = true;
+    bool tileVertically = true;
+    int32_t hspeed = 0;
+    int32_t vspeed = 0;
+    bool stretch = false;
+};
+
+// A view slot of a room (fourteen words in the file).
+struct RoomViewSpec {
+    bool visible = false;
+    int32_t viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t followedObject = -1;
+};
+
+// An instance placement; code given by compiled function name (empty: none).
+struct RoomInstanceSpec {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t object = 0;
+    int32_t id = 0;
+    std::string creationCode;
+    float xscale = 1;
+    float yscale = 1;
+    float imageSpeed = 1;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float rotation = 0;
+    std::string preCreationCode;
+};
+
+struct RoomTileSpec {
+    int32_t x = 0, y = 0;
+    int32_t background = -1;
+    int32_t sourceLeft = 0, sourceTop = 0;
+    int32_t width = 0, height = 0;
+    int32_t depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// A room record. The flags word is written from the three flags and recordVersion (its
+// high half); the layer and sequence list offsets are written as 0.
+struct RoomSpec {
+    std::string name;
+    std::string caption;                 // empty: none
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    int32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    std::string creationCode;            // compiled function; empty: none (-1)
+    bool viewsEnabled = false;
+    bool clearDisplayBuffer = false;
+    bool clearViewBackground = true;
+    int32_t recordVersion = 1;
+    std::vector<RoomBackgroundSpec> backgrounds;
+    std::vector<RoomViewSpec> views;
+    std::vector<RoomInstanceSpec> instances;
+    std::vector<RoomTileSpec> tiles;
+    bool physicsWorld = false;
+    float gravityX = 0;
+    float gravityY = 0;
+    float pixelsToMetres = 0;
+};
+
 // Collects the game's parts, then lays out the file. Code indices are positions in the
 // compiled-script table, found by function name.
 class DataFileWriter {
@@ -81,6 +159,9 @@ public:
     // A global initialisation script, run at preparation in the order added.
     void AddGlobalScript(std::string function) { m_globals.push_back(std::move(function)); }
     void AddObject(ObjectSpec object) { m_objects.push_back(std::move(object)); }
+    // A room at the next index, or an empty slot (record offset 0).
+    void AddRoom(RoomSpec room) { m_rooms.emplace_back(std::move(room)); }
+    void AddEmptyRoomSlot() { m_rooms.emplace_back(); }
 
     // The position of a compiled function in the table; -1 when absent.
     int32_t CodeIndexOf(const std::string& function) const;
@@ -96,6 +177,7 @@ private:
     std::vector<ScriptSpec> m_scripts;
     std::vector<std::string> m_globals;
     std::vector<ObjectSpec> m_objects;
+    std::vector<std::optional<RoomSpec>> m_rooms;
 };
 
 } // namespace datafile

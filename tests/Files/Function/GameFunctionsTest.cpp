@@ -212,7 +212,7 @@ TEST_F(GameFunctionsTest, CreateDepthMakesARoomInstanceAndRunsPreCreateThenCreat
     EXPECT_EQ(Number(TARGET_ALL), 1);
 }
 
-TEST_F(GameFunctionsTest, RoomListRunsFromHighestDepthWithTheNewestOfEqualDepthsFirst)
+TEST_F(GameFunctionsTest, RoomListRunsFromLowestDepthWithEqualDepthsInInsertionOrder)
 {
     CObjectDef* o = MakeObject();
     CInstance* a = Create(o, 0, 0, 10);
@@ -220,16 +220,16 @@ TEST_F(GameFunctionsTest, RoomListRunsFromHighestDepthWithTheNewestOfEqualDepths
     CInstance* c = Create(o, 0, 0, 10);
     CInstance* d = Create(o, 0, 0, 5);
     CInstance* e = Create(o, 0, 0, -3);
-    EXPECT_EQ(RoomIds(), (std::vector<int32_t> {c->m_id, a->m_id, d->m_id, b->m_id, e->m_id}));
+    EXPECT_EQ(RoomIds(), (std::vector<int32_t> {e->m_id, b->m_id, d->m_id, a->m_id, c->m_id}));
     // instance_id_get reads the same order and answers noone outside it.
-    const std::pair<int32_t, int32_t> cases[] = {{0, c->m_id}, {1, a->m_id}, {4, e->m_id}, {5, TARGET_NOONE},
+    const std::pair<int32_t, int32_t> cases[] = {{0, e->m_id}, {1, b->m_id}, {4, c->m_id}, {5, TARGET_NOONE},
                                                  {-1, TARGET_NOONE}};
     for (auto [n, id] : cases)
         EXPECT_EQ(CallBuiltin("instance_id_get", g_GlobalObject, {R(n)}).real, id) << n;
     // Backward links agree with the forward order.
-    EXPECT_EQ(m_room.m_active.last, e);
-    EXPECT_EQ(e->m_roomPrevious, b);
-    EXPECT_EQ(c->m_roomPrevious, nullptr);
+    EXPECT_EQ(m_room.m_active.last, c);
+    EXPECT_EQ(c->m_roomPrevious, a);
+    EXPECT_EQ(e->m_roomPrevious, nullptr);
 }
 
 TEST_F(GameFunctionsTest, CreationFailures)
@@ -400,8 +400,8 @@ TEST_F(GameFunctionsTest, CopyWithAndWithoutEvents)
     EXPECT_EQ(FindInstanceById(self->m_id), self);
     EXPECT_EQ(Events(), (Strings {"precreate", "create"}));
     EXPECT_EQ(s_log[1].id, c->m_id);
-    // Equal depth: the copy comes before its source in the room list.
-    EXPECT_EQ(RoomIds(), (std::vector<int32_t> {c->m_id, self->m_id}));
+    // Equal depth: the copy goes behind its source in the room list.
+    EXPECT_EQ(RoomIds(), (std::vector<int32_t> {self->m_id, c->m_id}));
 
     s_log.clear();
     self->m_instanceFlags &= ~INSTANCE_FLAG_CREATED;
