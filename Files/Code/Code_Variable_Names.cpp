@@ -145,6 +145,9 @@ void InitVariableTables(int32_t globalCapacity, int32_t instanceCapacity, int32_
 
 int32_t RegisterVariableName(const char* name, int32_t kind, int32_t index)
 {
+    // A slot index below 0 would write before the name table: such a name cannot be recorded.
+    const bool stores = kind == VARIABLE_KIND_INSTANCE || kind == VARIABLE_KIND_GLOBAL || kind == VARIABLE_KIND_STATIC;
+    if (index < 0 && stores) return -1;
     switch (kind) {
     case VARIABLE_KIND_INSTANCE:
     case VARIABLE_KIND_GLOBAL:
@@ -158,6 +161,7 @@ int32_t RegisterVariableName(const char* name, int32_t kind, int32_t index)
         if (auto* slot = NameMap().Find(name); slot && slot->value >= 0) return slot->value;
         int32_t builtin = Variable_FindBuiltin(name);
         if (builtin >= 0) return builtin;
+        if (index < 0) return -1;
         s_instanceNames.Put(index, Copy(name));
         MapName(name, VARIABLE_UNRESOLVED_BASE + index);
         return VARIABLE_UNRESOLVED_BASE + index;

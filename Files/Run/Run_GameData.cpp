@@ -7,6 +7,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Data.h"
+#include "Files/Run/Run_Code.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_Options.h"
 #include "Files/Script/Script_Main.h"
@@ -249,15 +250,15 @@ const DispatchEntry kDispatch[] = {
     {ChunkTag("OPTN"), &ReadOptions},       {ChunkTag("SCPT"), &ReadScripts},      {ChunkTag("GLOB"), &ReadGlobalScripts},
     {ChunkTag("TQEN"), &ReadEndScripts},    {ChunkTag("OBJT"), &ReadObjects},      {ChunkTag("TPAG"), &KeepTexturePages},
     {ChunkTag("NINE"), &ReportNineSlice},
-    {ChunkTag("STRG"), nullptr},            {ChunkTag("VARI"), nullptr},           {ChunkTag("DAFL"), nullptr},
+    {ChunkTag("STRG"), nullptr},            {ChunkTag("VARI"), &DispatchVariablesChunk},           {ChunkTag("DAFL"), nullptr},
     {ChunkTag("HELP"), nullptr},            {ChunkTag("RASP"), nullptr},           {ChunkTag("PSPS"), nullptr},
     {ChunkTag("STAT"), nullptr},
     // Readers of these chunks are not built yet.
     {ChunkTag("LANG"), nullptr},            {ChunkTag("EXTN"), nullptr},           {ChunkTag("SOND"), nullptr},
     {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), nullptr},           {ChunkTag("BGND"), nullptr},
     {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), nullptr},
-    {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), nullptr},
-    {ChunkTag("FUNC"), nullptr},            {ChunkTag("TXTR"), nullptr},           {ChunkTag("AUDO"), nullptr},
+    {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), &DispatchCodeChunk},
+    {ChunkTag("FUNC"), &DispatchFunctionsChunk},            {ChunkTag("TXTR"), nullptr},           {ChunkTag("AUDO"), nullptr},
     {ChunkTag("EMBI"), nullptr},            {ChunkTag("TGIN"), nullptr},           {ChunkTag("TAGS"), nullptr},
     {ChunkTag("SEQN"), nullptr},            {ChunkTag("ACRV"), nullptr},
 };

@@ -312,4 +312,15 @@ TEST_F(VariableNamesTest, LookupVariableIdByScope)
     EXPECT_EQ(LookupVariableId("bb", 2), -1);
 }
 
+TEST_F(VariableNamesTest, NegativeSlotIndicesRecordNothing)
+{
+    InitVariableTables(4, 4, 0);
+    SetNewVariableModel(true);
+    EXPECT_EQ(RegisterVariableName("below", VARIABLE_KIND_INSTANCE, -3), -1);
+    EXPECT_EQ(RegisterVariableName("unresolvedBelow", VARIABLE_KIND_REFERENCE, -1), -1);
+    EXPECT_EQ(FindVariableId("below"), -1);
+    EXPECT_EQ(FindVariableId("unresolvedBelow"), -1);
+    EXPECT_EQ(RegisterVariableName("fine", VARIABLE_KIND_INSTANCE, 1), VARIABLE_USER_BASE + 1);
+}
+
 } // namespace
