@@ -1,5 +1,6 @@
 // Variable names and ids: the old-model list, the new model's name arrays and name map.
 #include "Files/Code/Code_Variable_Names.h"
+#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/ByteRead.h"
@@ -52,14 +53,6 @@ struct NameArray {
     }
 };
 
-char* Copy(const char* s)
-{
-    size_t n = strlen(s);
-    auto* c = static_cast<char*>(MemoryManager::Alloc(n + 1, __FILE__, __LINE__, false));
-    memcpy(c, s, n + 1);
-    return c;
-}
-
 struct CodeLocals {
     char* codeName;
     int32_t localCount;
@@ -105,7 +98,7 @@ void MapName(const char* name, int32_t id)
         slot->value = id;
         return;
     }
-    map.Insert(Copy(name), id);
+    map.Insert(DuplicateString(name), id);
 }
 
 void FreeCodeLocals()
@@ -152,7 +145,7 @@ int32_t RegisterVariableName(const char* name, int32_t kind, int32_t index)
     case VARIABLE_KIND_INSTANCE:
     case VARIABLE_KIND_GLOBAL:
     case VARIABLE_KIND_STATIC:
-        s_instanceNames.Put(index, Copy(name));
+        s_instanceNames.Put(index, DuplicateString(name));
         MapName(name, VARIABLE_USER_BASE + index);
         return VARIABLE_USER_BASE + index;
     case VARIABLE_KIND_REFERENCE: {
@@ -162,7 +155,7 @@ int32_t RegisterVariableName(const char* name, int32_t kind, int32_t index)
         int32_t builtin = Variable_FindBuiltin(name);
         if (builtin >= 0) return builtin;
         if (index < 0) return -1;
-        s_instanceNames.Put(index, Copy(name));
+        s_instanceNames.Put(index, DuplicateString(name));
         MapName(name, VARIABLE_UNRESOLVED_BASE + index);
         return VARIABLE_UNRESOLVED_BASE + index;
     }
@@ -185,7 +178,7 @@ int32_t FindOrAddVariableId(const char* name)
     int32_t id = FindVariableNameOld(name);
     if (id >= 0) return id;
     s_oldNames.growth = 1;
-    s_oldNames.Put(s_oldNames.count, Copy(name));
+    s_oldNames.Put(s_oldNames.count, DuplicateString(name));
     return VARIABLE_USER_BASE + s_oldNames.count - 1;
 }
 
@@ -207,7 +200,7 @@ int32_t FindOrAddInstanceVariable(const char* name)
             index = i;
             break;
         }
-    s_instanceNames.Put(index, Copy(name));
+    s_instanceNames.Put(index, DuplicateString(name));
     MapName(name, VARIABLE_USER_BASE + index);
     return VARIABLE_USER_BASE + index;
 }
@@ -250,10 +243,10 @@ void AddGlobalVariableName(const char* name)
 {
     for (int32_t i = 0; i < s_globalNames.count; ++i)
         if (!s_globalNames.names[i]) {
-            s_globalNames.names[i] = Copy(name);
+            s_globalNames.names[i] = DuplicateString(name);
             return;
         }
-    s_globalNames.Put(s_globalNames.count, Copy(name));
+    s_globalNames.Put(s_globalNames.count, DuplicateString(name));
 }
 
 int32_t GetGlobalNameCount() { return s_globalNames.count; }
@@ -263,7 +256,7 @@ const char* GetGlobalName(int32_t i) { return i >= 0 && i < s_globalNames.count 
 void LoadCodeLocals(const uint8_t* payload, const uint8_t* image)
 {
     FreeCodeLocals();
-    auto text = [&](uint32_t offset) { return offset ? Copy(reinterpret_cast<const char*>(image + offset)) : nullptr; };
+    auto text = [&](uint32_t offset) { return offset ? DuplicateString(reinterpret_cast<const char*>(image + offset)) : nullptr; };
     int32_t count = static_cast<int32_t>(ReadU32(payload));
     const uint8_t* p = payload + 4;
     if (count <= 0) return;

@@ -44,8 +44,9 @@ public:
 };
 
 // Reference-counted text: the record from the ordinary allocator, the text from the
-// memory manager. Adding a reference is a plain main-thread increment; the release
-// runs under the reference-count lock because the collector thread may release too.
+// memory manager. Adding a reference is a plain main-thread increment; a release takes the
+// reference-count lock while the collector thread may be releasing too (on that thread, or
+// while a batch is outstanding).
 struct RefString {
     char* text;
     int32_t refCount;

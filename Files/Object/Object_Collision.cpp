@@ -235,8 +235,7 @@ void RebuildCollisionTree(bool clearQueryMarks)
         MarkForCollisionUpdate(i);
         if (!Dead(i) && i->m_object && (i->m_object->m_flags & OBJFLAG_TREE_ALLOWED)) i->Compute_BoundingBox(true);
     }
-    if (g_DeactivatedListHooks.first)
-        for (CInstance* i = g_DeactivatedListHooks.first(); i; i = g_DeactivatedListHooks.next(i))
+    for (CInstance* i = Room_FirstDeactivatedInstance(); i; i = Room_NextDeactivatedInstance(i))
             i->m_instanceFlags &= ~INSTANCE_FLAG_IN_TREE;
 }
 

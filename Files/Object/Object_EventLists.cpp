@@ -21,7 +21,6 @@ int32_t g_CollisionPairCapacity = 0;
 
 uint64_t g_HeaderFeatureWord = 0;
 
-DeactivatedListHooks g_DeactivatedListHooks = {nullptr, nullptr};
 
 namespace {
 
@@ -300,7 +299,7 @@ void InstanceIterator::EnterPendingMode(int32_t mode)
             End();
             return;
         }
-        m_deactivatedCursor = g_DeactivatedListHooks.first ? g_DeactivatedListHooks.first() : nullptr;
+        m_deactivatedCursor = Room_FirstDeactivatedInstance();
     }
     m_mode = mode;
 }
@@ -334,7 +333,7 @@ QPObjectBase* InstanceIterator::Current()
                 if (instance->m_objectIndex == m_target ||
                     (instance->m_object && instance->m_object->IsDescendantOf(m_target)))
                     return instance;
-                m_deactivatedCursor = g_DeactivatedListHooks.next ? g_DeactivatedListHooks.next(instance) : nullptr;
+                m_deactivatedCursor = Room_NextDeactivatedInstance(instance);
             }
             return nullptr;
         default: return nullptr;
@@ -362,7 +361,7 @@ void InstanceIterator::Next()
     }
     case MODE_DEACTIVATED:
         if (m_deactivatedCursor)
-            m_deactivatedCursor = g_DeactivatedListHooks.next ? g_DeactivatedListHooks.next(m_deactivatedCursor) : nullptr;
+            m_deactivatedCursor = Room_NextDeactivatedInstance(m_deactivatedCursor);
         break;
     default: break;
     }

@@ -90,13 +90,6 @@ constexpr int32_t TARGET_FIRST_OBJECT = 0;
 constexpr int32_t TARGET_LAST_OBJECT = 99999;
 constexpr int32_t TARGET_FIRST_INSTANCE_ID = 100000;
 
-// The current room's deactivated instance list, installed by the room subsystem; null
-// hooks read as an empty list.
-struct DeactivatedListHooks {
-    CInstance* (*first)();
-    CInstance* (*next)(CInstance* instance);
-};
-extern DeactivatedListHooks g_DeactivatedListHooks;
 
 // Walks the instances a target denotes. Usage: Begin; while Current is not null, use it
 // and call Next. Destroyed and deactivated instances are returned too; the users test the

@@ -2,7 +2,7 @@
 #include "Files/Object/Object_RoomState.h"
 
 int32_t NewRoomCode = ROOM_CODE_NONE;
-RoomStateHooks g_RoomStateHooks = {nullptr, nullptr, nullptr, nullptr};
+RoomStateHooks g_RoomStateHooks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool Room_HasCurrent() { return g_RoomStateHooks.hasCurrentRoom && g_RoomStateHooks.hasCurrentRoom(); }
 
@@ -21,4 +21,16 @@ CInstance* Room_FirstActiveInstance()
 CInstance* Room_NextActiveInstance(CInstance* instance)
 {
     return instance && g_RoomStateHooks.nextActiveInstance ? g_RoomStateHooks.nextActiveInstance(instance) : nullptr;
+}
+
+CInstance* Room_FirstDeactivatedInstance()
+{
+    return Room_HasCurrent() && g_RoomStateHooks.firstDeactivatedInstance ? g_RoomStateHooks.firstDeactivatedInstance()
+                                                                           : nullptr;
+}
+
+CInstance* Room_NextDeactivatedInstance(CInstance* instance)
+{
+    return instance && g_RoomStateHooks.nextDeactivatedInstance ? g_RoomStateHooks.nextDeactivatedInstance(instance)
+                                                                 : nullptr;
 }

@@ -29,6 +29,9 @@ struct RoomStateHooks {
     // first instance, and the successor of an instance; null ends the list.
     CInstance* (*firstActiveInstance)();
     CInstance* (*nextActiveInstance)(CInstance* instance);
+    // The deactivated instance list, in arrival order.
+    CInstance* (*firstDeactivatedInstance)();
+    CInstance* (*nextDeactivatedInstance)(CInstance* instance);
 };
 extern RoomStateHooks g_RoomStateHooks;
 
@@ -37,5 +40,7 @@ bool Room_CurrentIsPersistent();
 bool Room_ChangePending();
 CInstance* Room_FirstActiveInstance();
 CInstance* Room_NextActiveInstance(CInstance* instance);
+CInstance* Room_FirstDeactivatedInstance();
+CInstance* Room_NextDeactivatedInstance(CInstance* instance);
 
 #endif

@@ -1,5 +1,6 @@
 // The ROOM chunk: bound checks over every offset it holds, the chunk reader and room loading.
 #include "Files/Room/Room_Data.h"
+#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Room/Room_Main.h"
@@ -26,14 +27,6 @@ constexpr uint32_t kInstanceCreationCode = 16, kInstancePreCreationCode = 44;
 constexpr uint32_t FLAG_VIEWS_ENABLED = 0x1, FLAG_CLEAR_DISPLAY_BUFFER = 0x2, FLAG_KEEP_VIEW_BACKGROUND = 0x4;
 
 void WriteI32(uint8_t* p, int32_t v) { memcpy(p, &v, sizeof v); }
-
-char* CopyText(const char* text)
-{
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
 
 std::string Describe(const char* format, uint64_t a, uint64_t b)
 {
@@ -132,7 +125,7 @@ bool ReadRoomsChunk(const uint8_t* payload, uint32_t, uint8_t* image)
         if (offset) {
             room = new CRoom;
             room->LoadFromData(image + offset, image);
-            name = CopyText(reinterpret_cast<const char*>(image + ReadU32(image + offset + kName)));
+            name = DuplicateString(reinterpret_cast<const char*>(image + ReadU32(image + offset + kName)));
         }
         Room_SetTemplate(i, room, name);
     }
@@ -146,9 +139,9 @@ bool CRoom::LoadFromData(uint8_t* record, uint8_t* image)
     Clear();
     m_roomData = record;
     MEM_FREE(m_name);
-    m_name = CopyText(reinterpret_cast<const char*>(image + ReadU32(record + kName)));
+    m_name = DuplicateString(reinterpret_cast<const char*>(image + ReadU32(record + kName)));
     const uint32_t caption = ReadU32(record + kCaption);
-    m_caption = caption ? CopyText(reinterpret_cast<const char*>(image + caption)) : nullptr;
+    m_caption = caption ? DuplicateString(reinterpret_cast<const char*>(image + caption)) : nullptr;
 
     m_width = ReadI32(record + kWidth);
     m_height = ReadI32(record + kHeight);
@@ -157,7 +150,7 @@ bool CRoom::LoadFromData(uint8_t* record, uint8_t* image)
     m_persistent = ReadI32(record + kPersistent) != 0;
     m_showColour = ReadI32(record + kShowColour) != 0;
 
-    m_creationCodeText = CopyText("");
+    m_creationCodeText = DuplicateString("");
     const int32_t code = ReadI32(record + kCreationCode);
     m_creationCode = code != -1 ? new CCode(code, 0) : nullptr;
 

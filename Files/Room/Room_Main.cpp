@@ -458,7 +458,7 @@ void Room_SetCurrent(CRoom* room)
     g_RoomStateHooks.currentRoomPersistent = &RoomPersistent;
     g_RoomStateHooks.firstActiveInstance = &FirstActive;
     g_RoomStateHooks.nextActiveInstance = &NextInList;
-    g_DeactivatedListHooks.first = &FirstDeactivated;
-    g_DeactivatedListHooks.next = &NextInList;
+    g_RoomStateHooks.firstDeactivatedInstance = &FirstDeactivated;
+    g_RoomStateHooks.nextDeactivatedInstance = &NextInList;
     g_InstanceHooks.relinkByDepth = &RelinkInCurrentRoom;
 }

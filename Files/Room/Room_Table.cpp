@@ -1,5 +1,6 @@
 // The room table: templates and names by index, run-time rooms, the room order and counters.
 #include "Files/Room/Room_Table.h"
+#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Header.h"
@@ -21,14 +22,6 @@ std::vector<int32_t> s_order;
 
 // Every name in the table is the table's own copy.
 void FreeName(char* name) { MEM_FREE(name); }
-
-char* CopyText(const char* text)
-{
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
 
 void FreeRooms(std::vector<CRoom*>& rooms)
 {
@@ -135,7 +128,7 @@ int32_t Room_Add()
     const int32_t i = static_cast<int32_t>(s_names.size());
     char name[128];
     snprintf(name, sizeof name, "__newroom%d", i);
-    s_names.push_back(CopyText(name));
+    s_names.push_back(DuplicateString(name));
     CRoom* room = new CRoom;
     room->CreateEmptyRoomData();
     if (s_templates.size() < s_names.size()) s_templates.resize(s_names.size(), nullptr);

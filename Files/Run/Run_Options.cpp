@@ -1,5 +1,6 @@
 // Options chunk layouts (old and new), the name/value pairs and the "Linux" ini section.
 #include "Files/Run/Run_Options.h"
+#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Run/Run_CommandLine.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr uint32_t kNewHeaderBytes = 64;
 constexpr uint32_t kOldHeaderBytes = 144;
-
-char* CopyText(const char* text)
-{
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
 
 void FreePairs()
 {
@@ -245,8 +238,8 @@ bool ReadOptionsChunk(const uint8_t* payload, uint32_t /*length*/, const ImageBo
         const char* value = pairText(i, 1);
         if (strcmp(name, "@@SleepMargin") == 0 || strcmp(name, "@@DrawColour") == 0) continue;
         const int32_t at = g_Options.pairCount++;
-        g_Options.pairNames[at] = CopyText(name);
-        g_Options.pairValues[at] = CopyText(value);
+        g_Options.pairNames[at] = DuplicateString(name);
+        g_Options.pairValues[at] = DuplicateString(value);
         if (strcmp(name, "VersionMajor") == 0) g_OptionSettings.versionMajor = static_cast<int32_t>(strtol(value, nullptr, 10));
         else if (strcmp(name, "VersionMinor") == 0) g_OptionSettings.versionMinor = static_cast<int32_t>(strtol(value, nullptr, 10));
     }

@@ -37,15 +37,6 @@ int32_t s_scriptCapacity = 0;
 CCode** s_globalCodes = nullptr;
 int32_t s_globalCodeCount = 0;
 
-char* CopyText(const char* text)
-{
-    if (!text) return nullptr;
-    size_t n = strlen(text);
-    auto* copy = static_cast<char*>(MemoryManager::Alloc(n + 1, __FILE__, __LINE__, false));
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // Script index of an id or index: 100000 is taken off ids.
 int32_t IndexOf(int32_t idOrIndex) { return idOrIndex >= SCRIPT_ID_BASE ? idOrIndex - SCRIPT_ID_BASE : idOrIndex; }
 
@@ -136,7 +127,7 @@ void CScript::LoadFromData(const uint8_t* record, const uint8_t* image)
         m_codeIndex = static_cast<int32_t>(second);
     } else {
         MemoryManager::Free(m_sourceText);
-        m_sourceText = second ? CopyText(reinterpret_cast<const char*>(image + second)) : nullptr;
+        m_sourceText = second ? DuplicateString(reinterpret_cast<const char*>(image + second)) : nullptr;
     }
 }
 
@@ -205,7 +196,7 @@ bool ReadScriptsChunk(const uint8_t* payload, uint32_t length, const uint8_t* im
         auto* script = new CScript(nullptr);
         script->LoadFromData(image + recordOffset, image);
         s_scripts[i] = script;
-        s_scriptNames[i] = CopyText(script->m_name);
+        s_scriptNames[i] = DuplicateString(script->m_name);
     }
     return true;
 }

@@ -94,7 +94,6 @@ protected:
     {
         SpriteWorldTest::SetUp();
         m_savedRoomHooks = g_RoomStateHooks;
-        m_savedDeactivatedHooks = g_DeactivatedListHooks;
         m_savedInstanceHooks = g_InstanceHooks;
         Link(s_table, kFunctionCount);
         FreeBuiltinFunctions();
@@ -113,7 +112,6 @@ protected:
             while (list->first) m_room.RemoveInstance(list->first, true);
         Room_SetCurrent(nullptr);
         g_RoomStateHooks = m_savedRoomHooks;
-        g_DeactivatedListHooks = m_savedDeactivatedHooks;
         g_InstanceHooks = m_savedInstanceHooks;
         g_JSRuntimeEnabled = false;
         MarkedForRemovalCount = 0;
@@ -164,7 +162,6 @@ protected:
 
     CRoom m_room;
     RoomStateHooks m_savedRoomHooks {};
-    DeactivatedListHooks m_savedDeactivatedHooks {};
     InstanceHooks m_savedInstanceHooks {};
 };
 

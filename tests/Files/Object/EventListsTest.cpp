@@ -24,8 +24,8 @@ protected:
         InstanceWorldTest::SetUp();
         Deactivated().clear();
         g_HeaderFeatureWord = 0;
-        g_DeactivatedListHooks.first = []() -> CInstance* { return Deactivated().empty() ? nullptr : Deactivated()[0]; };
-        g_DeactivatedListHooks.next = [](CInstance* i) -> CInstance* {
+        g_RoomStateHooks.firstDeactivatedInstance = []() -> CInstance* { return Deactivated().empty() ? nullptr : Deactivated()[0]; };
+        g_RoomStateHooks.nextDeactivatedInstance = [](CInstance* i) -> CInstance* {
             auto& d = Deactivated();
             auto it = std::find(d.begin(), d.end(), i);
             return it == d.end() || it + 1 == d.end() ? nullptr : *(it + 1);
@@ -37,7 +37,8 @@ protected:
         // Deactivated instances go back to the room list so the base fixture releases them.
         for (CInstance* i : Deactivated()) Room().push_back(i);
         Deactivated().clear();
-        g_DeactivatedListHooks = DeactivatedListHooks {};
+        g_RoomStateHooks.firstDeactivatedInstance = nullptr;
+        g_RoomStateHooks.nextDeactivatedInstance = nullptr;
         g_HeaderFeatureWord = 0;
         FreeEventObjectLists();
         InstanceWorldTest::TearDown();

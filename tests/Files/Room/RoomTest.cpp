@@ -578,7 +578,6 @@ protected:
         RuntimeTest::SetUp();
         InitObjectTable();
         m_savedRoomHooks = g_RoomStateHooks;
-        m_savedDeactivatedHooks = g_DeactivatedListHooks;
         m_savedInstanceHooks = g_InstanceHooks;
         m_savedLastId = LastInstanceId;
         m_object = Object_Get(AddInternalObject());
@@ -592,7 +591,6 @@ protected:
         delete room;
         Room_SetCurrent(nullptr);
         g_RoomStateHooks = m_savedRoomHooks;
-        g_DeactivatedListHooks = m_savedDeactivatedHooks;
         g_InstanceHooks = m_savedInstanceHooks;
         LastInstanceId = m_savedLastId;
         MarkedForRemovalCount = 0;
@@ -617,7 +615,6 @@ protected:
     CRoom* room = nullptr;
     CObjectDef* m_object = nullptr;
     RoomStateHooks m_savedRoomHooks {};
-    DeactivatedListHooks m_savedDeactivatedHooks {};
     InstanceHooks m_savedInstanceHooks {};
     int32_t m_savedLastId = 0;
 };
@@ -671,7 +668,7 @@ TEST_F(RoomInstancesTest, ActivationPassMovesInstancesBetweenTheLists)
     EXPECT_EQ(Ids(room->m_deactivated), std::vector<int32_t>({a->m_id, c->m_id}));   // in active-list order
     EXPECT_TRUE(c->m_instanceFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST);
     EXPECT_FALSE(m_object->m_instances.Contains(c));
-    EXPECT_EQ(g_DeactivatedListHooks.first(), a);
+    EXPECT_EQ(Room_FirstDeactivatedInstance(), a);
     EXPECT_EQ(FindInstanceById(c->m_id), c);
 
     // Reactivated: inserted by depth behind the equal depth, not at its old place.
@@ -746,7 +743,6 @@ protected:
         SpriteWorldTest::SetUp();
         Link(s_eventTable, 1);
         m_savedRoomHooks = g_RoomStateHooks;
-        m_savedDeactivatedHooks = g_DeactivatedListHooks;
         m_savedInstanceHooks = g_InstanceHooks;
         m_savedLayers = LayerSystemOn;
         LayerSystemOn = false;
@@ -762,7 +758,6 @@ protected:
         delete room;
         Room_SetCurrent(nullptr);
         g_RoomStateHooks = m_savedRoomHooks;
-        g_DeactivatedListHooks = m_savedDeactivatedHooks;
         g_InstanceHooks = m_savedInstanceHooks;
         LayerSystemOn = m_savedLayers;
         MarkedForRemovalCount = 0;
@@ -785,7 +780,6 @@ protected:
     CRoom* room = nullptr;
     CObjectDef* m_object = nullptr;
     RoomStateHooks m_savedRoomHooks {};
-    DeactivatedListHooks m_savedDeactivatedHooks {};
     InstanceHooks m_savedInstanceHooks {};
     bool m_savedLayers = false;
 };
