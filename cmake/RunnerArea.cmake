@@ -7,6 +7,8 @@ function(runner_area target)
       ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
+  # The process entry point is built into the executable, not the library.
+  list(FILTER sources EXCLUDE REGEX ".*/Linux/main\\.cpp$")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()

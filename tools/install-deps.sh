@@ -12,10 +12,10 @@ packages=(
   libfreetype-dev libjson-c-dev libpcre3-dev libvorbisidec-dev libogg-dev
   libzip-dev libbox2d-dev libutf8proc-dev
   # platform: X11, GL/GLX with Mesa's software renderer, OpenAL
-  libx11-dev libxrandr-dev libxxf86vm-dev libgl-dev libgl1-mesa-dev
+  libx11-dev libxrandr-dev libxxf86vm-dev libxtst-dev libgl-dev libgl1-mesa-dev
   libgl1-mesa-dri libglx-mesa0 libopenal-dev
   # headless display for window and GL tests
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive

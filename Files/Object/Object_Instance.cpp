@@ -12,6 +12,7 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Hash.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_PendingLists.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/Console.h"
@@ -191,11 +192,11 @@ void CInstance::ChangeObject(int32_t objectIndex)
     }
     m_object = object;
     m_maskIndex = object->m_maskIndex;
-    if (g_LayerlessGame) m_depth = static_cast<float>(object->m_depth);
+    if (!LayerSystemOn) m_depth = static_cast<float>(object->m_depth);
     ApplyObjectFlags(this, object);
     ApplyVisibility(this, object);
     SetSpriteIndex(object->m_spriteIndex);
-    if (g_LayerlessGame) g_DepthChangeList.AppendOnce(this);
+    if (!LayerSystemOn) g_DepthChangeList.AppendOnce(this);
     // Physics bodies belong to the room's physics world, which does not exist here yet.
     m_physicsBody = nullptr;
     m_instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;

@@ -4,7 +4,6 @@
 #include "Platform/MemoryManager.h"
 
 int64_t InstancePassCounter = 0;
-bool g_LayerlessGame = false;
 PendingInstanceList g_ObjectChangeList;
 PendingInstanceList g_ActivationList;
 PendingInstanceList g_DepthChangeList;

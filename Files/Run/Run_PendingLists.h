@@ -9,8 +9,6 @@ class CInstance;
 
 // Incremented by each instance pass before it walks; new instances take it as their stamp.
 extern int64_t InstancePassCounter;
-// Data of major version 1 or below: layer-less, depth comes from the object.
-extern bool g_LayerlessGame;
 
 struct PendingInstanceList {
     CInstance** items = nullptr;
