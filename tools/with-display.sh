@@ -3,4 +3,4 @@
 set -euo pipefail
 export LIBGL_ALWAYS_SOFTWARE=1
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then exec "$@"; fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +extension RANDR" "$@"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset +extension GLX +extension RANDR" "$@"

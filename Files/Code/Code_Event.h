@@ -27,6 +27,24 @@ enum EventType : int32_t {
     EVENT_TYPE_COUNT = 15,
 };
 
+// Step subtypes.
+constexpr int32_t EVENT_STEP_NORMAL = 0;
+constexpr int32_t EVENT_STEP_BEGIN = 1;
+constexpr int32_t EVENT_STEP_END = 2;
+
+// Subtypes of the other events.
+constexpr int32_t OTHER_EVENT_OUTSIDE = 0;
+constexpr int32_t OTHER_EVENT_BOUNDARY = 1;
+constexpr int32_t OTHER_EVENT_GAME_START = 2;
+constexpr int32_t OTHER_EVENT_GAME_END = 3;
+constexpr int32_t OTHER_EVENT_ROOM_START = 4;
+constexpr int32_t OTHER_EVENT_ROOM_END = 5;
+constexpr int32_t OTHER_EVENT_ANIMATION_END = 7;
+constexpr int32_t OTHER_EVENT_END_OF_PATH = 8;
+constexpr int32_t OTHER_EVENT_USER0 = 10;
+constexpr int32_t OTHER_EVENT_OUTSIDE_VIEW0 = 40;
+constexpr int32_t OTHER_EVENT_BOUNDARY_VIEW0 = 50;
+
 // Event type of a timeline moment and of room creation code.
 constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 constexpr int32_t EVENT_TYPE_ROOM_CREATION = -2;

@@ -3,6 +3,7 @@
 #ifndef RUNNER_OBJECT_INSTANCE_H
 #define RUNNER_OBJECT_INSTANCE_H
 
+#include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Object.h"
 
 #include <cstdint>
@@ -24,20 +25,18 @@ constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
 constexpr uint32_t INSTANCE_FLAG_DESTROY_RUN = 0x80;
+constexpr uint32_t INSTANCE_FLAG_SKIP_CREATION = 0x100;   // arrived with a room change
 constexpr uint32_t INSTANCE_FLAG_PRECISE = 0x200;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;   // outside event raised, not back inside yet
 constexpr uint32_t INSTANCE_FLAG_UNTRANSFORMED = 0x4000;
 constexpr uint32_t INSTANCE_FLAG_IN_TREE = 0x8000;
 constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
 constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGED = 0x40000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
-
-// Subtypes of the other event that the instance's own steps raise.
-constexpr int32_t OTHER_EVENT_ANIMATION_END = 7;
-constexpr int32_t OTHER_EVENT_END_OF_PATH = 8;
 
 // Path end actions: stop, restart from the other end, continue from where it ended, reverse.
 constexpr int32_t PATH_ACTION_STOP = 0;
@@ -151,6 +150,9 @@ public:
     // Image pass: advances the image index by frames and wraps it into the frame count,
     // raising animation end when it wraps.
     void AdvanceImage(float frames);
+    // The frame step's animation of one instance: the image speed scaled by the sprite's
+    // playback speed with layers, then AdvanceImage (Run_Frame.cpp).
+    void AdvanceAnimation();
 
     // ---- collision tests (Object_InstanceCollision.cpp). precise asks for pixel masks.
     // The sprite that gives the instance its shape: the mask's when set, else the sprite's.

@@ -3,6 +3,8 @@
 #include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Code_CodeObject.h"
+#include "Files/Room/Room_LayerData.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_GameData.h"
@@ -18,7 +20,10 @@ namespace {
 // Record field offsets.
 constexpr uint32_t kName = 0, kCaption = 4, kWidth = 8, kHeight = 12, kSpeed = 16, kPersistent = 20, kColour = 24,
                    kShowColour = 28, kCreationCode = 32, kFlags = 36, kBackgrounds = 40, kViews = 44, kInstances = 48,
-                   kTiles = 52, kPhysics = 56, kGravityX = 76, kGravityY = 80, kPixelsToMetres = 84;
+                   kTiles = 52, kPhysics = 56, kGravityX = 76, kGravityY = 80, kPixelsToMetres = 84,
+                   kLayers = 88;
+// Flags words from this value on (record version 2) carry a layer list.
+constexpr int32_t kLayersFromFlags = 0x20000;
 // Bytes of a record the reader reads: through the tile list before format 6, through the
 // pixels-to-metres scale from 6.
 constexpr uint32_t kRecordBytesOld = 56, kRecordBytes = 88;
@@ -76,10 +81,17 @@ bool RecordFits(const ImageBounds& image, uint32_t record, std::string* error)
         *error = Describe("ROOM: room caption offset %llu outside the file (%llu bytes)", caption, image.Size());
         return false;
     }
-    return ListFits(image, ReadU32(r + kBackgrounds), ROOM_BACKGROUND_COUNT, ROOM_BACKGROUND_ENTRY_SIZE, "background", error) &&
-           ListFits(image, ReadU32(r + kViews), ROOM_VIEW_COUNT, ROOM_VIEW_ENTRY_SIZE, "view", error) &&
-           ListFits(image, ReadU32(r + kInstances), INT32_MAX, ROOM_INSTANCE_RECORD_SIZE, "instance", error) &&
-           ListFits(image, ReadU32(r + kTiles), INT32_MAX, ROOM_TILE_RECORD_SIZE, "tile", error);
+    if (!(ListFits(image, ReadU32(r + kBackgrounds), ROOM_BACKGROUND_COUNT, ROOM_BACKGROUND_ENTRY_SIZE, "background", error) &&
+          ListFits(image, ReadU32(r + kViews), ROOM_VIEW_COUNT, ROOM_VIEW_ENTRY_SIZE, "view", error) &&
+          ListFits(image, ReadU32(r + kInstances), INT32_MAX, ROOM_INSTANCE_RECORD_SIZE, "instance", error) &&
+          ListFits(image, ReadU32(r + kTiles), INT32_MAX, ROOM_TILE_RECORD_SIZE, "tile", error)))
+        return false;
+    if (ReadI32(r + kFlags) < kLayersFromFlags) return true;
+    if (!image.Has(record, kLayers + 4)) {
+        *error = Describe("ROOM: room record at %llu too short for its layer list (%llu bytes in the file)", record, image.Size());
+        return false;
+    }
+    return ValidateRoomLayers(image, ReadU32(r + kLayers), error);
 }
 
 // Count and entry offsets of a pointer list; an offset of 0 is an empty list.
@@ -137,6 +149,7 @@ bool CRoom::LoadFromData(uint8_t* record, uint8_t* image)
     MEM_FREE(m_caption);
     MEM_FREE(m_creationCodeText);
     Clear();
+    ResetLayerMaps();
     m_roomData = record;
     MEM_FREE(m_name);
     m_name = DuplicateString(reinterpret_cast<const char*>(image + ReadU32(record + kName)));
@@ -226,6 +239,11 @@ bool CRoom::LoadFromData(uint8_t* record, uint8_t* image)
     const uint32_t tiles = ReadU32(record + kTiles);
     m_ownedTileRecords = PointAtRecords(image, tiles, ListCount(image, tiles));
     m_tileRecords = m_ownedTileRecords;
+
+    if (static_cast<int32_t>(flags) >= kLayersFromFlags) {
+        const uint32_t layers = ReadU32(record + kLayers);
+        LoadRoomLayers(this, layers ? image + layers : nullptr, image);
+    }
     return true;
 }
 

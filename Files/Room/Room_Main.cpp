@@ -10,6 +10,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_RoomState.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_PendingLists.h"
 #include "Platform/MemoryManager.h"
@@ -89,6 +90,15 @@ CRoom::CRoom()
     for (RoomBackground*& b : m_backgrounds) b = new RoomBackground;
     for (CView*& v : m_views) v = new CView;
     Clear();
+    ResetLayerMaps();
+}
+
+void CRoom::ResetLayerMaps()
+{
+    m_layerMap.Init(m_layerMap.Capacity() > 0 ? m_layerMap.Capacity() : ROOM_MAP_CAPACITY);
+    m_elementMap.Init(m_elementMap.Capacity() > 0 ? m_elementMap.Capacity() : ROOM_MAP_CAPACITY);
+    m_instanceElementMap.Init(m_instanceElementMap.Capacity() > 0 ? m_instanceElementMap.Capacity() : ROOM_MAP_CAPACITY);
+    m_lastElementFound = nullptr;
 }
 
 // Forgets (without freeing) the room data and record lists; the defaults come back.
@@ -127,6 +137,7 @@ void CRoom::Clear()
     m_tiles = nullptr;
     m_tileCount = m_tileCapacity = 0;
     m_lastTileIndex = -1;
+    ClearRoomLayers(this);
     m_sequenceElementIdCount = 0;
 
     delete g_CollisionTree;
@@ -140,6 +151,7 @@ void CRoom::Clear()
 void CRoom::ClearActiveList()
 {
     while (CInstance* instance = m_active.first) {
+        RemoveInstanceFromLayer(this, instance);
         InstanceMap_Remove(instance);
         instance->Unlink();
         GC_RemoveRoot(instance);
@@ -153,6 +165,7 @@ void CRoom::ClearActiveList()
 void CRoom::ClearDeactivatedList()
 {
     while (CInstance* instance = m_deactivated.first) {
+        RemoveInstanceFromLayer(this, instance);
         InstanceMap_Remove(instance);
         instance->Unlink();
         GC_RemoveRoot(instance);
@@ -190,7 +203,8 @@ CRoom::~CRoom()
     MEM_FREE(m_sequenceElementIds);
     for (RoomBackground* b : m_backgrounds) delete b;
     for (CView* v : m_views) delete v;
-    CurrentRoom = saved;
+    // A room destroyed while current leaves no room current rather than a dangling one.
+    CurrentRoom = saved == this ? nullptr : saved;
     // Clear rebuilt the collision tree from this (now empty) room; the room that is current
     // again gets its instances back into the tree.
     if (saved && saved != this) {
@@ -319,11 +333,17 @@ void CRoom::UnlinkFrom(RoomInstanceList& list, CInstance* instance)
     --list.count;
 }
 
-void CRoom::AddInstance(CInstance* instance)
+void CRoom::AddInstance(CInstance* instance) { Register(instance, nullptr); }
+
+// Root, depth-ordered insert, id map, then the layer: the given one, or the one its layer id
+// or depth selects; then the object's tree mark and the collision tree.
+void CRoom::Register(CInstance* instance, CLayer* layer)
 {
     GC_AddRoot(instance);
     InsertByDepth(instance);
     InstanceMap_Insert(instance);
+    if (layer) AddInstanceToLayer(this, layer, instance);
+    else PlaceInstanceOnLayer(this, instance);
     MarkObjectForTree(instance->m_object);
     AddToCollisionTree(instance);
 }
@@ -343,6 +363,15 @@ CInstance* CRoom::CreateInstanceWithDepth(int32_t depth, int32_t objectIndex, fl
     return instance;
 }
 
+CInstance* CRoom::CreateInstanceOnLayer(CLayer* layer, int32_t objectIndex, float x, float y)
+{
+    if (!layer) return nullptr;
+    CInstance* instance = CInstance::Create(++LastInstanceId, objectIndex, true, x, y);
+    instance->m_depth = static_cast<float>(layer->m_depth);
+    Register(instance, layer);
+    return instance;
+}
+
 // Only an instance on the active list moves; one on the deactivated list keeps its place.
 void CRoom::RelinkByDepth(CInstance* instance)
 {
@@ -355,6 +384,7 @@ void CRoom::RelinkByDepth(CInstance* instance)
 // that list (flag changed since) is looked for on the other, so no list is left pointing at it.
 void CRoom::RemoveInstance(CInstance* instance, bool dropRoot)
 {
+    RemoveInstanceFromLayer(this, instance);
     InstanceMap_Remove(instance);
     // An instance whose object changed this step is still on its former object's lists.
     if (instance->m_previousObject) {

@@ -2,10 +2,22 @@
 #ifndef RUNNER_ROOM_ROOM_MAIN_H
 #define RUNNER_ROOM_ROOM_MAIN_H
 
+#include "Files/Room/Room_LayerList.h"
+#include "Platform/HashMap.h"
+
 #include <cstdint>
 
 class CInstance;
 class CCode;
+class CLayer;
+class CLayerElement;
+class CLayerInstanceElement;
+
+using LayerIdMap = CHashMap<int32_t, CLayer*, CIntKeyTraits>;
+using LayerElementIdMap = CHashMap<int32_t, CLayerElement*, CIntKeyTraits>;
+using InstanceElementMap = CHashMap<int32_t, CLayerInstanceElement*, CIntKeyTraits>;
+// Slots of each of the room's three id maps when they are (re)made.
+constexpr int32_t ROOM_MAP_CAPACITY = 128;
 
 constexpr int32_t ROOM_BACKGROUND_COUNT = 8;
 constexpr int32_t ROOM_VIEW_COUNT = 8;
@@ -119,13 +131,29 @@ public:
     void AddSequenceElementId(int32_t id);
     void RemoveSequenceElementId(int32_t id);
 
+    // New empty slot arrays for the layer, element and instance-element maps (at their
+    // current capacity, 128 when they have none).
+    void ResetLayerMaps();
+
+    // ---- copies and template editing (Room_Copy.cpp)
+    // Fills this room from the source: settings, slots, cameras, layers, room data; with
+    // createInstances the placement records become live instances (no events run) whose ids
+    // go to the creation list in order; the source's own live instances are copied last.
+    void CopyFrom(CRoom* source, bool clearFirst, bool createInstances);
+    // Appends a placement record to a template; answers the record's new instance id.
+    int32_t AddInstanceRecord(int32_t objectIndex, float x, float y);
+    // room_instance_clear: the placement records stay.
+    void ClearInstanceRecords();
+
     // ---- instance lists
     // A new instance with the next id at (x, y), registered in the room. Runs no event.
     CInstance* CreateInstance(int32_t objectIndex, float x, float y);
     // As CreateInstance, with the instance's depth set first.
     CInstance* CreateInstanceWithDepth(int32_t depth, int32_t objectIndex, float x, float y);
+    // As CreateInstance at the layer's depth, bound to that layer; null without a layer.
+    CInstance* CreateInstanceOnLayer(CLayer* layer, int32_t objectIndex, float x, float y);
     // Registers an instance made elsewhere: collector root, depth-ordered insert, id map,
-    // object tree mark, collision tree.
+    // layer, object tree mark, collision tree.
     void AddInstance(CInstance* instance);
     // Takes the instance out of the room: id map, object lists, the list it is on and,
     // with dropRoot, the collector's root set.
@@ -187,7 +215,29 @@ public:
     // even when the room data itself belongs to the file image).
     RoomRecordList* m_ownedInstanceRecords = nullptr;
     RoomRecordList* m_ownedTileRecords = nullptr;
+    // Layers in ascending depth (delete mode 1) and the maps over them and their elements.
+    LinkedList<CLayer> m_layers {nullptr, nullptr, 0, 1};
+    LayerIdMap m_layerMap;
+    LayerElementIdMap m_elementMap;
+    CLayerElement* m_lastElementFound = nullptr;
+    InstanceElementMap m_instanceElementMap;
+
+private:
+    // Registration shared by the create operations: on the given layer, or placed by depth.
+    void Register(CInstance* instance, CLayer* layer);
 };
+
+// What room copying asks of neighbouring subsystems; null entries are skipped.
+struct RoomCopyHooks {
+    // The id of a new camera cloned from the camera of that id; -1 when none.
+    int32_t (*cloneCamera)(int32_t cameraId);
+    // True when an instance of that id is being carried into the next room.
+    bool (*isCarriedInstanceId)(int32_t id);
+};
+extern RoomCopyHooks g_RoomCopyHooks;
+
+// True when the pointer lies inside the loaded game data image (first to last byte).
+bool PointsIntoGameData(const void* pointer);
 
 // The running room; null before the first room and between rooms.
 extern CRoom* CurrentRoom;

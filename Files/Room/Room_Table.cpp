@@ -136,6 +136,33 @@ int32_t Room_Add()
     return i;
 }
 
+int32_t Room_Duplicate(int32_t source)
+{
+    if (!Room_Exists(source)) return -1;
+    const int32_t n = Room_Count();
+    char name[128];
+    snprintf(name, sizeof name, "__newroom%d", n);
+    CRoom* room = new CRoom;
+    room->m_ownsRoomData = true;
+    Room_SetTemplate(n, room, DuplicateString(name));
+    room->CopyFrom(Room_Get(source), false, false);
+    return n;
+}
+
+// The new template owns private copies of the source's placement records, so it outlives any
+// later replacement of the source; and, being a template, it holds no live instances: they
+// are made from its records when the room is entered.
+bool Room_Assign(int32_t destination, int32_t source)
+{
+    if (!Room_Exists(destination) || !Room_Exists(source)) return false;
+    CRoom* room = new CRoom;
+    room->m_ownsRoomData = true;
+    room->CopyFrom(Room_Get(source), false, false);
+    if (CRoom* old = s_templates[static_cast<size_t>(destination)]; old) delete old;
+    s_templates[static_cast<size_t>(destination)] = room;
+    return true;
+}
+
 void Room_SetTableLength(int32_t n)
 {
     const size_t length = n > 0 ? static_cast<size_t>(n) : 0;
@@ -172,3 +199,18 @@ void Room_FreeAll()
 }
 
 void Room_Shutdown() { Room_FreeAll(); }
+
+// Stores the run-time copy of a room index (null empties the slot without freeing), growing
+// the table as needed.
+void Room_SetRunTime(int32_t index, CRoom* room)
+{
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= s_runTime.size()) s_runTime.resize(static_cast<size_t>(index) + 1, nullptr);
+    s_runTime[static_cast<size_t>(index)] = room;
+}
+
+void Room_ResetRunTime(int32_t count)
+{
+    FreeRooms(s_runTime);
+    s_runTime.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
+}

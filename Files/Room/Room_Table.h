@@ -37,6 +37,11 @@ int32_t Room_Previous(int32_t room);
 int32_t Room_Next(int32_t room);
 // A new empty template named "__newroom<i>"; answers its index.
 int32_t Room_Add();
+// A new template copied from the source template (private placement records, copied layers,
+// no live instances) named "__newroom<n>"; answers its index, -1 when the source is missing.
+int32_t Room_Duplicate(int32_t source);
+// Replaces the destination template by a copy of the source; false when either is missing.
+bool Room_Assign(int32_t destination, int32_t source);
 
 // Sets the template and name tables to n slots: slots past n are freed, new slots empty.
 void Room_SetTableLength(int32_t n);
@@ -45,6 +50,10 @@ void Room_SetTemplate(int32_t i, CRoom* room, char* name);
 
 // The run-time copy of a room index; null when none yet.
 CRoom* Room_GetRunTime(int32_t index);
+// Stores a run-time room at an index (null empties the slot, freeing nothing).
+void Room_SetRunTime(int32_t index, CRoom* room);
+// Destroys every run-time room and leaves `count` empty slots.
+void Room_ResetRunTime(int32_t count);
 
 // Frees every room, the order and the names; the current room becomes none.
 void Room_FreeAll();

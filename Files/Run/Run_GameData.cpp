@@ -4,6 +4,10 @@
 #include "Files/Run/Run_GameData.h"
 
 #include "Files/Code/Code_CodeObject.h"
+#include "Files/Code/Code_Common.h"
+#include "Files/IO/Linux/IO_Files.h"
+#include "Files/Run/Run_CommandLine.h"
+#include "Files/Support/Support_Ini.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Data.h"
@@ -18,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 GameDataState g_GameData;
@@ -433,4 +439,65 @@ void LoadGameDataOrExit()
     if (LoadGameData()) return;
     g_ProcessConsole.Output("Failed to load the game\n");
     exit(1);
+}
+
+InitCompiledCodeLinkFn g_FillCompiledCodeLink = nullptr;
+CIniFile* g_OptionsIni = nullptr;
+
+namespace {
+
+// The directory part of a path with `file` put after its last separator; empty without one.
+std::string BesideFile(const std::string& path, const char* file)
+{
+    size_t cut = path.rfind('/');
+    if (cut == std::string::npos) cut = path.rfind('\\');
+    if (cut == std::string::npos) return std::string();
+    return path.substr(0, cut + 1) + file;
+}
+
+} // namespace
+
+// Finds the data file (bundle first, else the save area), reads it whole, and loads the
+// options file beside it. A missing file ends the process with status 1.
+int RunnerLoadGame()
+{
+    const char* game = g_CommandLine.gameFile;
+    g_TraceConsole->Output("RunnerLoadGame: %s\n", game ? game : "(null)");
+    if (g_FillCompiledCodeLink) {
+        static CompiledCodeLink link;
+        link = CompiledCodeLink {};
+        g_FillCompiledCodeLink(&link);
+        InstallCompiledCodeLink(&link);
+    }
+    if (!game || !*game) exit(1);
+
+    const bool fromBundle = BundleFileExists(game);
+    std::vector<char> resolved(strlen(game) + strlen(GetBundlePrefix()) + 1024);
+    if (fromBundle)
+        MakeBundlePath(resolved.data(), game);
+    else
+        MakeSaveAreaPath(resolved.data(), game);
+    const std::string path = resolved.data();
+    g_TraceConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+    g_TraceConsole->Output("QPG Game launching. Game file: %s\n", path.c_str());
+
+    const std::string ini = BesideFile(path, "options.ini");
+    if (!ini.empty()) {
+        g_TraceConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
+        if (access(ini.c_str(), R_OK) == 0) {
+            g_TraceConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
+            delete g_OptionsIni;
+            g_OptionsIni = new CIniFile();
+            g_OptionsIni->Load(ini.c_str());
+            ReadLinuxIniOptions(*g_OptionsIni);
+        }
+    }
+
+    if (!GameData_LoadFile(path.c_str())) {
+        char message[1024];
+        snprintf(message, sizeof message, "Unable to find game!!: %s", path.c_str());
+        ShowMessage(message);
+        exit(1);
+    }
+    return 0;
 }

@@ -2,6 +2,8 @@
 #ifndef RUNNER_RUN_RUN_GAMEDATA_H
 #define RUNNER_RUN_RUN_GAMEDATA_H
 
+#include "Files/Code/Code_CodeObject.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,6 +85,12 @@ void FreeGameData();
 bool ProcessChunks(const uint8_t* image, size_t size);
 // ProcessChunks over the loaded image.
 bool LoadGameData();
+// Set by the executable: the compiled game fills the link record with its tables.
+extern InitCompiledCodeLinkFn g_FillCompiledCodeLink;
+// "options.ini" beside the data file, when one was found; null otherwise.
+extern class CIniFile* g_OptionsIni;
+// Locates and reads the data file and its options file; exits with status 1 without one.
+int RunnerLoadGame();
 // Start-up's load step: a file that cannot be loaded prints "Failed to load the game\n" and
 // ends the process with status 1.
 void LoadGameDataOrExit();

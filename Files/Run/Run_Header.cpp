@@ -1,6 +1,7 @@
 // The general header chunk: bound checks, the dispatcher's read and the pre-scan.
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Header.h"
+#include "Files/Run/Run_Startup.h"
 
 #include "Files/Javascript/JS_Runtime.h"
 #include "Files/Room/Room_Main.h"
@@ -209,6 +210,7 @@ bool GetHeaderInformation(const uint8_t* image, size_t size)
             g_HeaderScan.newLayout = g_GameHeader.version > 14;
             g_HeaderScan.formatNumber = DATA_FORMAT_CURRENT;
             g_TraceConsole->Output("InitKSLFunctions\n");
+            RegisterBuiltinFamilies();
         } else if (c.tag == ChunkTag("CODE")) {
             g_TraceConsole->Output("Code_Load()\n");
             g_HeaderScan.codeChunkPresent = true;

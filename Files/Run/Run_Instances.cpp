@@ -6,6 +6,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_PendingLists.h"
 #include "Platform/Console.h"
@@ -91,18 +92,30 @@ CInstance* CreateInstanceAtDepth(int32_t objectIndex, int32_t depth, float x, fl
     return instance;
 }
 
-CInstance* CreateInstanceOnLayer(int32_t objectIndex, int32_t /*layerId*/, float /*x*/, float /*y*/)
+CInstance* CreateInstanceOnLayer(int32_t objectIndex, int32_t layerId, float x, float y)
 {
     if (!CanCreate(objectIndex)) return nullptr;
-    g_ProcessConsole.Output("Specified layer does not exist");
-    return nullptr;
+    CLayer* layer = FindLayerById(CurrentRoom, layerId);
+    if (!layer) {
+        g_ProcessConsole.Output("Specified layer does not exist");
+        return nullptr;
+    }
+    CInstance* instance = CurrentRoom->CreateInstanceOnLayer(layer, objectIndex, x, y);
+    RunCreateEvents(instance);
+    return instance;
 }
 
-CInstance* CreateInstanceOnNamedLayer(int32_t objectIndex, const char* layerName, float /*x*/, float /*y*/)
+CInstance* CreateInstanceOnNamedLayer(int32_t objectIndex, const char* layerName, float x, float y)
 {
     if (!CanCreate(objectIndex)) return nullptr;
-    ReportFatalError("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
-    return nullptr;
+    CLayer* layer = FindLayerByName(CurrentRoom, layerName);
+    if (!layer) {
+        ReportFatalError("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
+        return nullptr;
+    }
+    CInstance* instance = CurrentRoom->CreateInstanceOnLayer(layer, objectIndex, x, y);
+    RunCreateEvents(instance);
+    return instance;
 }
 
 void DestroyInstance(QPObjectBase* object)

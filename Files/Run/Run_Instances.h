@@ -10,8 +10,8 @@ class QPObjectBase;
 // A new instance of the object at (x, y) on the depth, its pre-create and create events
 // run; null without a current room or for an unknown object (reported).
 CInstance* CreateInstanceAtDepth(int32_t objectIndex, int32_t depth, float x, float y);
-// The same on the layer with that id, or of that name. No room has layers yet, so both
-// take the unknown-layer path and answer null.
+// The same on the layer of the current room with that id ("Specified layer does not exist"
+// on the console when there is none), or of that name (a script error when there is none).
 CInstance* CreateInstanceOnLayer(int32_t objectIndex, int32_t layerId, float x, float y);
 CInstance* CreateInstanceOnNamedLayer(int32_t objectIndex, const char* layerName, float x, float y);
 // Runs Destroy then Clean Up once per instance and marks it for removal.

@@ -111,6 +111,9 @@ public:
     int32_t m_originY = 0;
     SpriteRect m_bbox {0, 0, 0, 0};
     int32_t m_frameCount = 0;
+    // Frames per second (type 0) or per game frame (type 1).
+    float m_playbackSpeed = 30.0f;
+    int32_t m_playbackSpeedType = 0;
     int32_t m_kind = SPRITE_KIND_BITMAP;
     // Collision kind: precise (pixel masks) or rotated rectangle; neither is a plain rectangle.
     bool m_precise = true;

@@ -10,6 +10,8 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Instance.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Room.h"
 
 #include <cstring>
 
@@ -158,6 +160,61 @@ RValue* ksl_GlobalScript_2(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValu
 RValue* ksl_GlobalScript_3(QPObjectBase* s, QPObjectBase*, RValue* r, int, RValue**) { return ksl_GlobalScript_N("ksl_GlobalScript_3", s, r); }
 
 // ---------------------------------------------------------------------------
+// oTracer and oKeeper: every event logs itself with the instance id
+
+static void Log(const char* what, QPObjectBase* self)
+{
+    if (!seen.logEvents) return;
+    const CInstance* instance = static_cast<const CInstance*>(self);
+    seen.log.push_back(std::string(what) + " " + std::to_string(instance ? instance->m_id : -1));
+}
+
+#define TRACER_EVENT(fn, text)                                                                  \
+    RValue* fn(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)                \
+    {                                                                                         \
+        FunctionScope scope(#fn, self);                                                       \
+        Log(text, self);                                                                      \
+        return result;                                                                        \
+    }
+TRACER_EVENT(ksl_Object_oTracer_PreCreate_0, "precreate")
+TRACER_EVENT(ksl_Object_oTracer_Create_0, "create")
+TRACER_EVENT(ksl_Object_oTracer_Other_2, "game start")
+TRACER_EVENT(ksl_Object_oTracer_Other_4, "room start")
+TRACER_EVENT(ksl_Object_oTracer_Other_5, "room end")
+TRACER_EVENT(ksl_Object_oKeeper_Create_0, "keeper create")
+TRACER_EVENT(ksl_Object_oKeeper_Other_4, "keeper room start")
+TRACER_EVENT(ksl_Inst_tracer_PreCreate, "instance precreation code")
+TRACER_EVENT(ksl_Inst_tracer_Create, "instance creation code")
+#undef TRACER_EVENT
+
+RValue* ksl_Object_oTracer_Step_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oTracer_Step_0", self);
+    Log("step", self);
+    ++seen.steps;
+    if (seen.gotoRoomOnStep >= 0) {
+        RoomGoto(seen.gotoRoomOnStep);
+        seen.gotoRoomOnStep = -1;
+    }
+    if (seen.endAfterSteps > 0 && seen.steps >= seen.endAfterSteps) GameEnd();
+    return result;
+}
+
+RValue* ksl_Object_oEnder_Step_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oEnder_Step_0", self);
+    if (++seen.enderSteps >= 60) GameEnd();
+    return result;
+}
+
+RValue* ksl_Room_rmStart_Create(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Room_rmStart_Create", self);
+    if (seen.logEvents) seen.log.push_back("room creation code");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
 // The compiled-script table: every entry but the last four has an id slot of its own that
 // holds its name and, before binding, 100000 + its position.
 
@@ -181,6 +238,18 @@ CompiledScriptEntry CompiledScriptTable[] = {
     {"ksl_GlobalScript_1", &ksl_GlobalScript_1, nullptr},
     {"ksl_GlobalScript_2", &ksl_GlobalScript_2, nullptr},
     {"ksl_GlobalScript_3", &ksl_GlobalScript_3, nullptr},
+    {"ksl_Object_oTracer_PreCreate_0", &ksl_Object_oTracer_PreCreate_0, nullptr},
+    {"ksl_Object_oTracer_Create_0", &ksl_Object_oTracer_Create_0, nullptr},
+    {"ksl_Object_oTracer_Step_0", &ksl_Object_oTracer_Step_0, nullptr},
+    {"ksl_Object_oTracer_Other_2", &ksl_Object_oTracer_Other_2, nullptr},
+    {"ksl_Object_oTracer_Other_4", &ksl_Object_oTracer_Other_4, nullptr},
+    {"ksl_Object_oTracer_Other_5", &ksl_Object_oTracer_Other_5, nullptr},
+    {"ksl_Object_oKeeper_Create_0", &ksl_Object_oKeeper_Create_0, nullptr},
+    {"ksl_Object_oKeeper_Other_4", &ksl_Object_oKeeper_Other_4, nullptr},
+    {"ksl_Inst_tracer_PreCreate", &ksl_Inst_tracer_PreCreate, nullptr},
+    {"ksl_Inst_tracer_Create", &ksl_Inst_tracer_Create, nullptr},
+    {"ksl_Room_rmStart_Create", &ksl_Room_rmStart_Create, nullptr},
+    {"ksl_Object_oEnder_Step_0", &ksl_Object_oEnder_Step_0, nullptr},
 };
 const int32_t CompiledScriptCount = static_cast<int32_t>(sizeof CompiledScriptTable / sizeof CompiledScriptTable[0]);
 

@@ -2,7 +2,9 @@
 // and global scripts in the compiled function forms, with the name tables and the compiled
 // script table handed over through a CompiledCodeLink.
 //
-// Objects: oPlayer (Create, Step, User Event 0) and oBullet (Create). Scripts: add_points.
+// Objects: oPlayer (Create, Step, User Event 0), oBullet (Create), oTracer (pre-create,
+// create, step, game start, room start, room end; logs each) and oKeeper (persistent, create
+// and room start logged), oEnder (ends the game at its 60th step). Scripts: add_points.
 // Extend it by adding a function, its CompiledScriptTable entry and, for events, its record
 // in GameImage.cpp.
 #ifndef RUNNER_TESTS_GAMELINK_TESTGAME_H
@@ -11,6 +13,8 @@
 #include "Files/Code/Code_CodeObject.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CInstance;
 
@@ -46,6 +50,16 @@ struct Observations {
     int32_t bulletCreateType = -1;
     int32_t globalScriptsRun = 0;
     int32_t roomCreationRuns = 0;
+    // oTracer's and the rooms' events in the order they ran ("create 100001", "room start 100001", ...).
+    std::vector<std::string> log;
+    // oTracer's step: asks for this room when 0 or more (then clears it); ends the game when
+    // its step count reaches endAfterSteps (0: never).
+    int32_t gotoRoomOnStep = -1;
+    int32_t endAfterSteps = 0;
+    int32_t steps = 0;
+    // Off in the running program, which would otherwise grow the log every frame.
+    bool logEvents = true;
+    int32_t enderSteps = 0;
 };
 extern Observations seen;
 

@@ -164,6 +164,77 @@ uint32_t WritePointerList(Image& img, const std::vector<T>& items, Fn entry)
     return list;
 }
 
+// One layer record: header, then its type data (asset records precede it).
+void WriteLayer(Image& img, const RoomLayerSpec& l, uint32_t* at)
+{
+    uint32_t tiles = 0, sprites = 0, sequences = 0;
+    if (l.type == 3) {
+        tiles = WritePointerList(img, l.tiles, [&](const RoomLayerTileSpec& t) {
+            for (int32_t v : {t.x, t.y, t.sprite, t.left, t.top, t.width, t.height, t.depth, t.id}) img.I32(v);
+            img.F32(t.xscale);
+            img.F32(t.yscale);
+            img.U32(t.colour);
+            return true;
+        });
+        auto spriteShaped = [&](const RoomLayerSpriteSpec& s) {
+            img.Str(s.name);
+            img.I32(s.index);
+            img.I32(s.x);
+            img.I32(s.y);
+            img.F32(s.xscale);
+            img.F32(s.yscale);
+            img.U32(s.colour);
+            img.F32(s.speed);
+            img.I32(s.speedType);
+            img.F32(s.position);
+            img.F32(s.angle);
+            return true;
+        };
+        sprites = WritePointerList(img, l.sprites, spriteShaped);
+        sequences = WritePointerList(img, l.sequences, spriteShaped);
+    }
+    *at = img.Here();
+    img.Str(l.name);
+    img.I32(l.id);
+    img.I32(l.type);
+    img.I32(l.depth);
+    img.F32(l.x);
+    img.F32(l.y);
+    img.F32(l.hspeed);
+    img.F32(l.vspeed);
+    img.I32(l.visible ? 1 : 0);
+    switch (l.type) {
+    case 1: {
+        const RoomLayerBackgroundSpec& b = l.background;
+        for (int32_t v : {int32_t(b.visible), int32_t(b.foreground), b.sprite, int32_t(b.htiled), int32_t(b.vtiled), int32_t(b.stretch)})
+            img.I32(v);
+        img.U32(b.colour);
+        img.F32(b.imageIndex);
+        img.F32(b.imageSpeed);
+        img.I32(b.speedType);
+        break;
+    }
+    case 2:
+        img.U32(static_cast<uint32_t>(l.instances.size()));
+        for (int32_t id : l.instances) img.I32(id);
+        break;
+    case 3:
+        img.U32(tiles);
+        img.U32(sprites);
+        img.U32(sequences);
+        break;
+    case 4: {
+        img.I32(l.tileset);
+        img.I32(l.tilemapWidth);
+        img.I32(l.tilemapHeight);
+        const size_t n = l.tilemapWidth > 0 && l.tilemapHeight > 0 ? static_cast<size_t>(l.tilemapWidth) * static_cast<size_t>(l.tilemapHeight) : 0;
+        for (size_t i = 0; i < n; ++i) img.U32(i < l.cells.size() ? l.cells[i] : 0);
+        break;
+    }
+    default: break;
+    }
+}
+
 // ROOM: count and record offsets; each record's lists and entries precede it. Code fields
 // take the compiled-table position of the named function (-1 for an empty name).
 template <typename CodeIndex>
@@ -216,6 +287,15 @@ bool WriteRooms(Image& img, const std::vector<std::optional<RoomSpec>>& rooms, C
             img.U32(t.colour);
             return true;
         });
+        uint32_t layers = 0;
+        if (!r.layers.empty()) {
+            std::vector<uint32_t> layerAt(r.layers.size());
+            for (size_t k = 0; k < r.layers.size(); ++k) WriteLayer(img, r.layers[k], &layerAt[k]);
+            layers = img.Here();
+            img.U32(static_cast<uint32_t>(layerAt.size()));
+            for (uint32_t a : layerAt) img.U32(a);
+        }
+        const int32_t recordVersion = r.layers.empty() ? r.recordVersion : std::max(r.recordVersion, 2);
         img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
         img.Str(r.name);
         img.Str(r.caption);
@@ -227,7 +307,7 @@ bool WriteRooms(Image& img, const std::vector<std::optional<RoomSpec>>& rooms, C
         img.I32(r.showColour ? 1 : 0);
         img.U32(code(r.creationCode));
         img.U32((r.viewsEnabled ? 1u : 0u) | (r.clearDisplayBuffer ? 2u : 0u) | (r.clearViewBackground ? 0u : 4u) |
-                (static_cast<uint32_t>(r.recordVersion) << 16));
+                (static_cast<uint32_t>(recordVersion) << 16));
         img.U32(backgrounds);
         img.U32(views);
         img.U32(instances);
@@ -237,7 +317,7 @@ bool WriteRooms(Image& img, const std::vector<std::optional<RoomSpec>>& rooms, C
         img.F32(r.gravityX);
         img.F32(r.gravityY);
         img.F32(r.pixelsToMetres);
-        img.U32(0);   // layers
+        img.U32(layers);
         img.U32(0);   // sequences
         if (!ok) return false;
     }

@@ -121,8 +121,66 @@ struct RoomTileSpec {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+// Layer records of a room (type 1 background, 2 instances, 3 assets, 4 tilemap; any other
+// type is written as the bare header). Colours keep alpha in the top byte.
+struct RoomLayerBackgroundSpec {
+    bool visible = true;
+    bool foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false;
+    bool vtiled = false;
+    bool stretch = false;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageIndex = 0;
+    float imageSpeed = 1;
+    int32_t speedType = 0;
+};
+
+struct RoomLayerTileSpec {
+    int32_t x = 0, y = 0;
+    int32_t sprite = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// A sprite record of an assets layer; a sequence record has the same shape, with the sequence
+// index, speed scale and head position in the places of the sprite index, image speed and
+// image index.
+struct RoomLayerSpriteSpec {
+    std::string name;                    // empty: none
+    int32_t index = -1;
+    int32_t x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float speed = 1;
+    int32_t speedType = 0;
+    float position = 0;
+    float angle = 0;
+};
+
+struct RoomLayerSpec {
+    std::string name;                    // empty: none
+    int32_t id = 0;
+    int32_t type = 2;
+    int32_t depth = 0;
+    float x = 0, y = 0;
+    float hspeed = 0, vspeed = 0;
+    bool visible = true;
+    RoomLayerBackgroundSpec background;          // type 1
+    std::vector<int32_t> instances;              // type 2
+    std::vector<RoomLayerTileSpec> tiles;        // type 3
+    std::vector<RoomLayerSpriteSpec> sprites;    // type 3
+    std::vector<RoomLayerSpriteSpec> sequences;  // type 3
+    int32_t tileset = -1;                        // type 4
+    int32_t tilemapWidth = 0, tilemapHeight = 0;
+    std::vector<uint32_t> cells;                 // type 4, row by row; missing cells are 0
+};
+
 // A room record. The flags word is written from the three flags and recordVersion (its
-// high half); the layer and sequence list offsets are written as 0.
+// high half; at least 2 when the room has layers); the sequence list offset is written as 0.
 struct RoomSpec {
     std::string name;
     std::string caption;                 // empty: none
@@ -145,6 +203,7 @@ struct RoomSpec {
     float gravityX = 0;
     float gravityY = 0;
     float pixelsToMetres = 0;
+    std::vector<RoomLayerSpec> layers;   // written as the layer list; none: offset 0
 };
 
 // Collects the game's parts, then lays out the file. Code indices are positions in the

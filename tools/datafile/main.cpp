@@ -1,11 +1,11 @@
 // datafile_tool: writes the game data file of the compiled game linked into this executable.
 //
-// Usage: datafile_tool OUTPUT [-name NAME] [-size WIDTH HEIGHT] [-speed FPS] [-flags N]
+// Usage: datafile_tool OUTPUT [-variant NAME] [-name NAME] [-size WIDTH HEIGHT] [-speed FPS] [-flags N]
 //
-// The game's parts (scripts, global scripts, objects and their events) are described in
-// DescribeGame below by compiled function name; code indices come from the game's
-// compiled-script table, which the game hands over through Game_InitCompiledCodeLink. An
-// executable without a game writes a file holding only the header and the options.
+// The linked game describes its parts (scripts, global scripts, objects with their events,
+// rooms) through Game_DescribeDataFile by compiled function name; code indices come from the
+// game's compiled-script table, which the game hands over through Game_InitCompiledCodeLink.
+// An executable without a game writes a file holding only the header and the options.
 #include "tools/datafile/DataFileWriter.h"
 
 #include <cstdio>
@@ -15,19 +15,14 @@
 
 // Defined by the compiled game when one is linked in.
 extern "C" __attribute__((weak)) void Game_InitCompiledCodeLink(CompiledCodeLink* link);
+__attribute__((weak)) void Game_DescribeDataFile(datafile::DataFileWriter& writer, const std::string& variant);
 
 namespace {
 
-// The description of the game's parts: grows with the game (AddScript, AddGlobalScript,
-// AddObject by compiled function name). Names must be in the game's table.
-void DescribeGame(datafile::DataFileWriter& writer)
-{
-    writer.Header().roomOrder = {0};
-}
 
 int Usage()
 {
-    fprintf(stderr, "usage: datafile_tool OUTPUT [-name NAME] [-size WIDTH HEIGHT] [-speed FPS] [-flags N]\n");
+    fprintf(stderr, "usage: datafile_tool OUTPUT [-variant NAME] [-name NAME] [-size WIDTH HEIGHT] [-speed FPS] [-flags N]\n");
     return 2;
 }
 
@@ -40,12 +35,16 @@ int main(int argc, char** argv)
     const bool haveGame = Game_InitCompiledCodeLink != nullptr;
     if (haveGame) Game_InitCompiledCodeLink(&link);
     datafile::DataFileWriter writer(link.compiledScripts, link.compiledFunctionCount);
-    DescribeGame(writer);
+    std::string variant;
+    for (int i = 2; i + 1 < argc; ++i)
+        if (strcmp(argv[i], "-variant") == 0) variant = argv[i + 1];
+    if (Game_DescribeDataFile) Game_DescribeDataFile(writer, variant);
 
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int n) { return i + n < argc; };
-        if (a == "-name" && need(1)) writer.Header().gameName = argv[++i];
+        if (a == "-variant" && need(1)) ++i;
+        else if (a == "-name" && need(1)) writer.Header().gameName = argv[++i];
         else if (a == "-size" && need(2)) {
             writer.Header().windowWidth = atoi(argv[++i]);
             writer.Header().windowHeight = atoi(argv[++i]);
