@@ -1,6 +1,8 @@
 // The X11 game window and GLX context: creation, sizes, vsync, the screen texture and teardown.
 #include "Linux/Linux_Window.h"
 
+#include "Files/Graphics_API/JPEG_Main.h"
+
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Linux/IO_Files.h"
 #include "Files/Object/Object_RoomState.h"
@@ -37,7 +39,6 @@ int32_t g_RequestedWidth = 0, g_RequestedHeight = 0;
 int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
 int32_t g_ScreenWidth = 0, g_ScreenHeight = 0;
 bool g_SwapAllowed = true;
-WindowIconDecoder g_WindowIconDecoder;
 
 namespace {
 
@@ -74,16 +75,15 @@ long* BuildIconProperty(const uint32_t* pixels, int32_t width, int32_t height, i
     return data;
 }
 
-// "icon.png" from the bundle as icon property data; null without the file or a decoder.
+// "icon.png" from the bundle as icon property data; null without the file or when it does not decode.
 long* LoadWindowIcon(int32_t* count)
 {
-    if (!g_WindowIconDecoder.decode) return nullptr;
     int32_t size = 0;
     char* file = ReadBundleFile("icon.png", &size);
     if (!file) return nullptr;
     long* data = nullptr;
     int32_t w = 0, h = 0;
-    const uint32_t* pixels = g_WindowIconDecoder.decode(file, size, &w, &h);
+    const uint32_t* pixels = DecodePNG(file, size, &w, &h, false);
     // Icon sizes are bounded so that the property stays a sane size.
     if (pixels && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
         g_ProcessConsole.Output("Icon: w=%d h=%d\n", w, h);
@@ -93,10 +93,7 @@ long* LoadWindowIcon(int32_t* count)
     return data;
 }
 
-void ReleaseIconDecoder()
-{
-    if (g_WindowIconDecoder.release) g_WindowIconDecoder.release();
-}
+void ReleaseIconDecoder() { FreePNGDecoder(); }
 
 // Finds the desktop mode and the last mode of the requested size through XF86VidMode.
 void ReadVideoModes(int32_t width, int32_t height)

@@ -46,13 +46,6 @@ extern int32_t g_ScreenWidth, g_ScreenHeight;       // splash and GUI drawing si
 // Set at every end of frame: no swap while a room change is pending.
 extern bool g_SwapAllowed;
 
-// Turns encoded image data into 32-bit pixels (bytes R, G, B, A) for the window icon; installed
-// by the image decoder. Without it the window has no icon.
-struct WindowIconDecoder {
-    const uint32_t* (*decode)(const void* data, int32_t size, int32_t* width, int32_t* height);
-    void (*release)();
-};
-extern WindowIconDecoder g_WindowIconDecoder;
 
 // Opens the display, sizes the window to at most the display and creates it. Without a display
 // it writes "Cannot open X Display\n" to standard error and exits with status 1.

@@ -9,6 +9,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Startup.h"
 #include "Linux/Linux_Events.h"
+#include "Linux/Linux_Splash.h"
 #include "Linux/Linux_Window.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -45,6 +46,7 @@ int RunOneGame()
     g_RestartRequested = false;
     if (!RunnerInit()) return 0;
     RunnerStartup();
+    if (SplashWanted()) ShowSplash();
     while (g_FrameTiming.running) {
         DrainXEvents();
         RunFrame();

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstring>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -441,18 +445,23 @@ TEST_F(WindowTest, WindowHasTheCaptionAndTheCloseProtocol)
     EXPECT_EQ(transientFor, Win());
 }
 
-// The icon decoder stands in for the image decoder: a 2 x 1 image.
-const uint32_t kIconPixels[2] = {0x04030201u, 0xFF00FF80u};
-int s_iconReleases = 0;
-
-const uint32_t* DecodeTestIcon(const void*, int32_t, int32_t* w, int32_t* h)
+// A 2 x 1 RGBA PNG: pixel bytes 01 02 03 04 and 80 FF 00 FF.
+std::string TwoPixelPng()
 {
-    *w = 2;
-    *h = 1;
-    return kIconPixels;
+    const uint8_t pixels[8] = {0x01, 0x02, 0x03, 0x04, 0x80, 0xFF, 0x00, 0xFF};
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr);
+    out.resize(size);
+    return out;
 }
-
-void ReleaseTestIcon() { ++s_iconReleases; }
 
 TEST_F(WindowTest, IconPropertySwapsRedAndBlue)
 {
@@ -460,16 +469,15 @@ TEST_F(WindowTest, IconPropertySwapsRedAndBlue)
     const fs::path old = fs::current_path();
     const fs::path dir = fs::temp_directory_path() / ("window_icon_" + std::to_string(getpid()));
     fs::create_directories(dir / "assets");
-    std::ofstream(dir / "assets" / "icon.png") << "image bytes";
     fs::current_path(dir);
 
     struct Case {
-        bool decoder;
+        std::string file;                      // empty: no icon.png
         std::vector<unsigned long> expected;   // empty: no icon property
-    } cases[] = {{true, {2, 1, 0x04010203u, 0xFF80FF00u}}, {false, {}}};
+    } cases[] = {{TwoPixelPng(), {2, 1, 0x04010203u, 0xFF80FF00u}}, {"not an image", {}}, {"", {}}};
     for (const Case& c : cases) {
-        g_WindowIconDecoder = c.decoder ? WindowIconDecoder{&DecodeTestIcon, &ReleaseTestIcon} : WindowIconDecoder{};
-        s_iconReleases = 0;
+        fs::remove(dir / "assets" / "icon.png");
+        if (!c.file.empty()) std::ofstream(dir / "assets" / "icon.png", std::ios::binary) << c.file;
         Open(64, 64);
         Atom type = 0;
         int format = 0;
@@ -483,14 +491,12 @@ TEST_F(WindowTest, IconPropertySwapsRedAndBlue)
             got.push_back(static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[i]));
         if (data) XFree(data);
         EXPECT_EQ(got, c.expected);
-        if (c.decoder) {
+        if (!c.expected.empty()) {
             EXPECT_EQ(type, XInternAtom(Dpy(), "CARDINAL", False));
             EXPECT_EQ(format, 32);
-            EXPECT_EQ(s_iconReleases, 1);
         }
         DestroyGLWindow();
     }
-    g_WindowIconDecoder = WindowIconDecoder{};
     fs::current_path(old);
     fs::remove_all(dir);
 }

@@ -26,6 +26,36 @@ for text in "${expected[@]}"; do
   line=$((line + found))
 done
 
+# A splash image in the bundle: 180 splash frames, then the game as before.
+mkdir -p "$work/assets"
+python3 - "$work/assets/splash.png" <<'PY'
+import struct, sys, zlib
+def chunk(tag, data):
+    return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+raw = b"".join(b"\0" + b"\xff\x00\x00\xff" * 4 for _ in range(4))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+status=0
+timeout 60 "$work/game" >"$work/splash.txt" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then cat "$work/splash.txt"; echo "game with a splash exited with $status"; exit 1; fi
+echo "not a png" >"$work/assets/splash.png"
+status=0
+timeout 60 "$work/game" >"$work/splash.txt" 2>&1 || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "Unable to load the splash file" "$work/splash.txt"; then
+  cat "$work/splash.txt"; echo "bad splash: status $status"; exit 1
+fi
+rm -rf "$work/assets"
+
+# -exit: the follow-up game runs after the first one ends.
+cp "$work/game.unx" "$work/next.unx"
+status=0
+timeout 60 "$work/game" -exit next.unx >"$work/exit.txt" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || [ "$(grep -c 'Entering main loop.' "$work/exit.txt")" -ne 2 ] ||
+   ! grep -q 'CommandLine: -exit next.unx -game game.unx' "$work/exit.txt"; then
+  cat "$work/exit.txt"; echo "-exit did not run the follow-up game"; exit 1
+fi
+
 # A truncated data file: refused, status 1, no crash.
 head -c 40 "$work/game.unx" >"$work/cut.unx"
 mv "$work/cut.unx" "$work/game.unx"
