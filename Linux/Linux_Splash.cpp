@@ -42,6 +42,13 @@ void LoadSplash()
 
 } // namespace
 
+bool HasStartupSplash() { return false; }
+
+void ShowStartupSplash()
+{
+    if (!HasStartupSplash()) return;
+}
+
 bool SplashWanted()
 {
     return g_GameHeader.headerMode == 1 || g_GameHeader.headerMode == 4 || BundleFileExists("splash.png");

@@ -11,6 +11,9 @@ bool SplashWanted();
 // mode < 0 ends the splash and frees the file data; otherwise draws one frame. The first frame
 // reads the image: without it "Unable to load the splash file\n" and exit status 1.
 void DrawSplash(int32_t mode);
+// Platforms with a splash of their own show it during start-up; this one has none.
+bool HasStartupSplash();
+void ShowStartupSplash();
 // The whole splash: every frame runs, also after the window was closed meanwhile.
 void ShowSplash();
 

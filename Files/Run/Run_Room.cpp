@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Runtime.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Collision.h"
@@ -35,8 +36,6 @@ RunGameState g_RunGameState;
 
 namespace {
 
-// Game-end scripts have run in this process (the list's count became -1).
-bool s_EndScriptsDone = false;
 bool s_InGameEnd = false;
 
 void EmptyCarried(int32_t capacity)
@@ -227,12 +226,12 @@ void GameEnd()
 {
     if (s_InGameEnd) return;
     s_InGameEnd = true;
-    if (!s_EndScriptsDone) {
-        s_EndScriptsDone = true;
-        for (int32_t i = 0; i < g_GameData.endScriptCount; ++i) {
-            CCode code(g_GameData.endScripts[i], 0);
-            ExecuteCode(g_GlobalObject, g_GlobalObject, &code, nullptr, 0);
-        }
+    // The list's count becomes -1: the scripts run at most once.
+    const int32_t count = g_GameData.endScriptCount;
+    g_GameData.endScriptCount = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        CCode code(g_GameData.endScripts[i], 0);
+        ExecuteCode(g_GlobalObject, g_GlobalObject, &code, nullptr, 0);
     }
     s_InGameEnd = false;
     NewRoomCode = ROOM_CODE_END_GAME;
@@ -248,7 +247,6 @@ void SwitchRoom(int32_t room)
         g_FrameTiming.running = false;
         return;
     }
-    g_TraceConsole->Output("SwitchRoom to %s\n", Room_GetName(room));
     RoomEnd(false);
     RoomStart(room, false);
 }
@@ -388,6 +386,7 @@ void EndGameCleanup()
         RoomEnd(true);
         Room_ResetRunTime(0);
         Room_SetCurrent(nullptr);
+        SetWindowCursor(0);
         ResetCollisionTree();
         GC_Collect(4);
     } catch (QPKSLException& e) {
@@ -403,6 +402,7 @@ void ResetGameState()
     g_RunGameState.cursorSprite = -1;
     g_FrameTiming.stepCounter = 0;
     TransitionKind = 0;
+    SetWindowCursor(g_Options.showCursor ? 0 : -1);
 }
 
 void FreeCarriedInstances()

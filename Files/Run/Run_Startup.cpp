@@ -25,9 +25,13 @@
 #include "Files/Run/Run_Options.h"
 #include "Files/Run/Run_PendingLists.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Async.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "Linux/Linux_Events.h"
+#include "Linux/Linux_Splash.h"
 #include "Linux/Linux_Window.h"
 #include "Platform/Console.h"
 #include "Platform/Hash.h"
@@ -174,6 +178,7 @@ void RunnerStartup()
         g_TraceConsole->Output("Process Messages\n");
         ProcessMessages();
         g_TraceConsole->Output("Splash!\n");
+        ShowStartupSplash();
         g_TraceConsole->Output("Start Frame\n");
         Start_Frame();
         g_TraceConsole->Output("Part Create Textures\n");
@@ -198,10 +203,13 @@ void RunnerShutdown()
         FreeEventObjectLists();
         Object_FreeAll();
         Script_Free();
+        ResetAsyncRequestList();
+        TimeLine_Free();
         FreeGameData();
         Path_FreeAll();
         FreeLayerPools();
         GC_ReleaseRoots();
+        FreeAllDsMaps();
         GC_CollectAll();
         GC_ResetGenerations();
     } catch (QPKSLException& e) {

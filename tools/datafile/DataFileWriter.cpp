@@ -334,7 +334,7 @@ int32_t DataFileWriter::CodeIndexOf(const std::string& function) const
     return -1;
 }
 
-// Chunk order: GEN8, OPTN, SCPT, GLOB, OBJT, ROOM, then STRG once every string is known.
+// Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, ROOM, then STRG once every string is known.
 bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
 {
     auto codeIndex = [&](const std::string& function, uint32_t* index) {
@@ -366,10 +366,13 @@ bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
     }
     img.EndChunk(len);
 
-    if (!m_globals.empty()) {
-        len = img.BeginChunk("GLOB");
-        img.U32(static_cast<uint32_t>(m_globals.size()));
-        for (const std::string& g : m_globals) {
+    // GLOB (global initialisation scripts) and TQEN (game-end scripts): a counted list of code indices.
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {{"GLOB", &m_globals}, {"TQEN", &m_endScripts}};
+    for (const auto& [tag, functions] : lists) {
+        if (functions->empty()) continue;
+        len = img.BeginChunk(tag);
+        img.U32(static_cast<uint32_t>(functions->size()));
+        for (const std::string& g : *functions) {
             uint32_t index;
             if (!codeIndex(g, &index)) return false;
             img.U32(index);

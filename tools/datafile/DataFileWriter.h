@@ -217,6 +217,8 @@ public:
     void AddScript(ScriptSpec script) { m_scripts.push_back(std::move(script)); }
     // A global initialisation script, run at preparation in the order added.
     void AddGlobalScript(std::string function) { m_globals.push_back(std::move(function)); }
+    // A script that runs once when the game ends (TQEN).
+    void AddEndScript(std::string function) { m_endScripts.push_back(std::move(function)); }
     void AddObject(ObjectSpec object) { m_objects.push_back(std::move(object)); }
     // A room at the next index, or an empty slot (record offset 0).
     void AddRoom(RoomSpec room) { m_rooms.emplace_back(std::move(room)); }
@@ -235,6 +237,7 @@ private:
     OptionsSpec m_options;
     std::vector<ScriptSpec> m_scripts;
     std::vector<std::string> m_globals;
+    std::vector<std::string> m_endScripts;
     std::vector<ObjectSpec> m_objects;
     std::vector<std::optional<RoomSpec>> m_rooms;
 };

@@ -63,10 +63,11 @@ protected:
     }
 
     // Loads the fixture game and prepares it: the first room is entered.
-    void Start()
+    void Start(const char* endScript = nullptr)
     {
         datafile::DataFileWriter w(testgame::CompiledScriptTable, testgame::CompiledScriptCount);
         fixturegame::Describe(w, "");
+        if (endScript) w.AddEndScript(endScript);
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(w.Build(&file, &error)) << error;
@@ -132,6 +133,26 @@ TEST_F(GameLoopTest, RoomSwitchCarriesThePersistentInstanceWithoutCreatingItAgai
     EXPECT_EQ(CurrentRoom->m_instanceCount, 2);
 }
 
+TEST_F(GameLoopTest, PersistentRoomKeepsItsInstancesAndRunsOnlyRoomStart)
+{
+    Start();
+    Room_Get(1)->m_persistent = true;
+    testgame::seen.gotoRoomOnStep = 1;
+    RunFrame();
+    CInstance* tracer = FindInstanceById(100010);
+    ASSERT_NE(tracer, nullptr);
+    tracer->m_y = 77;
+    testgame::seen.gotoRoomOnStep = 0;
+    RunFrame();
+    EXPECT_EQ(FindInstanceById(100010), nullptr);   // out of the id map while the room is left
+    Take();
+    testgame::seen.gotoRoomOnStep = 1;
+    RunFrame();
+    EXPECT_EQ(Take(), (Log {"step 100001", "room end 100001", "room start 100010", "keeper room start 100002"}));
+    EXPECT_EQ(FindInstanceById(100010), tracer);
+    EXPECT_FLOAT_EQ(tracer->m_y, 77);
+}
+
 TEST_F(GameLoopTest, RoomChangeStopsTheStepAndHappensAtTheEndOfTheFrame)
 {
     Start();
@@ -159,6 +180,40 @@ TEST_F(GameLoopTest, GameEndStopsTheLoopAndEndsTheRoom)
     EndGameCleanup();
     EXPECT_EQ(Take(), (Log {"step 100001", "room end 100001"}));
     EXPECT_EQ(CurrentRoom, nullptr);
+}
+
+TEST_F(GameLoopTest, GameEndScriptsRunOnce)
+{
+    Start("ksl_GlobalScript_2");
+    EXPECT_EQ(testgame::seen.globalScriptsRun, 0);
+    GameEnd();
+    EXPECT_EQ(testgame::seen.globalScriptsRun, 1);
+    EXPECT_EQ(NewRoomCode, ROOM_CODE_END_GAME);
+    NewRoomCode = ROOM_CODE_NONE;
+    GameEnd();   // a second game_end only asks for the end again
+    EXPECT_EQ(testgame::seen.globalScriptsRun, 1);
+    EXPECT_EQ(NewRoomCode, ROOM_CODE_END_GAME);
+}
+
+TEST_F(GameLoopTest, RoomRequestsOutsideTheOrderStopTheGame)
+{
+    Start();
+    g_SuppressErrors = true;
+    struct Case {
+        void (*request)();
+        int32_t expected;
+    } cases[] = {{&RoomGotoPrevious, ROOM_CODE_ABORT_GAME},   // rmStart is the first room
+                 {[] { RoomGoto(7); }, ROOM_CODE_ABORT_GAME},
+                 {&RoomGotoNext, 1},
+                 {&RoomRestart, 0}};
+    for (const Case& c : cases) {
+        NewRoomCode = ROOM_CODE_NONE;
+        c.request();
+        EXPECT_EQ(NewRoomCode, c.expected);
+    }
+    NewRoomCode = ROOM_CODE_NONE;
+    g_SuppressErrors = false;
+    g_SuppressedErrorRaised = false;
 }
 
 TEST_F(GameLoopTest, RestartEntersTheFirstRoomAfresh)
