@@ -96,7 +96,11 @@ bool ObjectEvent::Load(const uint8_t* actionList, const uint8_t* image)
     return true;
 }
 
-void ObjectEvent::Execute(CInstance* self, CInstance* other)
+namespace {
+
+// The event's code with relative arguments off and a scratch result (ExecuteCode's test and
+// call, made here); inlined into the dispatch, which runs it for every event.
+[[gnu::always_inline]] inline void ExecuteEventCode(CCode* code, CInstance* self, CInstance* other)
 {
     struct RelativeFlag {
         bool saved = g_ArgumentRelative;
@@ -104,42 +108,82 @@ void ObjectEvent::Execute(CInstance* self, CInstance* other)
     } relative;
     g_ArgumentRelative = false;
     ScratchResult result;
-    ExecuteCode(self, other, m_code, result.Get(), 1);
+    if (code) code->Execute(self, other, result.Get(), 1);
 }
+
+} // namespace
+
+void ObjectEvent::Execute(CInstance* self, CInstance* other) { ExecuteEventCode(m_code, self, other); }
 
 // ---------------------------------------------------------------------------
 // Dispatch
 
-// One hash lookup in the object's own map (inherited events were copied in at load), the
-// nesting check, then the event's code with EventContext naming the defining object.
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
-{
-    CObjectDef* object = Object_Get(objectIndex);
-    if (object == nullptr) return;
-    ObjectEvent* event = object->FindEvent(type, subtype);
-    if (event == nullptr) return;
+namespace {
 
+// The object table's entry for an index: Object_Get's lookup, inline for the dispatch paths.
+CObjectDef* LookUpObject(int32_t objectIndex) { return g_ObjectHash ? g_ObjectHash->Find(objectIndex) : nullptr; }
+
+// The object's event for (type, subtype): CObjectDef::FindEvent's map lookup, inline.
+[[gnu::always_inline]] inline ObjectEvent* LookUpEvent(const CObjectDef* object, int32_t type, int32_t subtype)
+{
+    const EventMap::Slot* s = object->m_events.Find(MakeEventKey(type, subtype));
+    return s ? s->value : nullptr;
+}
+
+// The nesting check, then the found event's code with EventContext naming its defining object.
+[[gnu::always_inline]] inline void RunEvent(CInstance* self, CInstance* other, ObjectEvent* event, int32_t type,
+                                            int32_t subtype)
+{
     EventDepthScope depth;
     if (depth.Before() >= MAX_EVENT_DEPTH) {
         ReportFatalError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
         return;
     }
     EventContextScope context(event->m_owner, type, subtype);
-    event->Execute(self, other);
+    ExecuteEventCode(event->m_code, self, other);   // ObjectEvent::Execute
+}
+
+// EventGateAllows' body, inlined into the frame passes' dispatch. Room_HasCurrent and
+// Room_ChangePending are read in place: this runs for every event.
+[[gnu::always_inline]] inline bool GateAllows(const CInstance* instance, int32_t type)
+{
+    if (!g_RoomStateHooks.hasCurrentRoom || !g_RoomStateHooks.hasCurrentRoom()) return false;
+    if (type == EVENT_CLEANUP) return !g_SuppressedErrorRaised;
+    if (NewRoomCode == ROOM_CODE_NONE) return true;
+    const bool persistent = instance && (instance->m_instanceFlags & INSTANCE_FLAG_PERSISTENT);
+    if (!persistent && !Room_CurrentIsPersistent()) return false;
+    return PassesDuringRoomChange(type);
+}
+
+// The frame passes' dispatch of an event already found: the gate, then the event, with a
+// script error that nothing in the game caught ending here.
+void RunInstanceEvent(CInstance* instance, CInstance* other, ObjectEvent* event, int32_t type, int32_t subtype)
+{
+    if (!GateAllows(instance, type)) return;
+    try {
+        RunEvent(instance, other, event, type, subtype);
+    } catch (QPKSLException& e) {
+        ReportUnhandledException(*e.GetValue());
+    }
+}
+
+} // namespace
+
+// One hash lookup in the object's own map (inherited events were copied in at load), the
+// nesting check, then the event's code with EventContext naming the defining object.
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
+{
+    CObjectDef* object = LookUpObject(objectIndex);
+    if (object == nullptr) return;
+    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    if (event == nullptr) return;
+    RunEvent(self, other, event, type, subtype);
 }
 
 // Clean-up passes a pending room change but not a recorded suppressed error; otherwise a
 // pending change lets through only create, destroy, alarm, other and pre-create events of
 // persistent instances, or of every instance in a persistent room. No room: nothing runs.
-bool EventGateAllows(const CInstance* instance, int32_t type)
-{
-    if (!Room_HasCurrent()) return false;
-    if (type == EVENT_CLEANUP) return !g_SuppressedErrorRaised;
-    if (!Room_ChangePending()) return true;
-    const bool persistent = instance && (instance->m_instanceFlags & INSTANCE_FLAG_PERSISTENT);
-    if (!persistent && !Room_CurrentIsPersistent()) return false;
-    return PassesDuringRoomChange(type);
-}
+bool EventGateAllows(const CInstance* instance, int32_t type) { return GateAllows(instance, type); }
 
 void PerformObjectEvent(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
 {
@@ -147,16 +191,29 @@ void PerformObjectEvent(CInstance* instance, CInstance* other, int32_t objectInd
     if (EventGateAllows(instance, type)) PerformEvent(instance, other, objectIndex, type, subtype);
 }
 
-// The frame passes' entry: a script error that nothing in the game caught ends here.
+// The frame passes' entry: a script error that nothing in the game caught ends here. The
+// gate asks nothing of the event and changes nothing, so the event is looked up first and
+// an instance whose object lacks it costs two lookups.
 void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype)
 {
     if (instance == nullptr) return;
-    if (!EventGateAllows(instance, type)) return;
-    try {
-        PerformEvent(instance, other, instance->m_objectIndex, type, subtype);
-    } catch (QPKSLException& e) {
-        ReportUnhandledException(*e.GetValue());
+    CObjectDef* object = LookUpObject(instance->m_objectIndex);
+    if (object == nullptr) return;
+    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    if (event == nullptr) return;
+    RunInstanceEvent(instance, other, event, type, subtype);
+}
+
+// As PerformInstanceEvent(instance, instance, ...) for a pass that walks the instances of
+// the object it holds: an instance whose object index is that object's skips the table lookup.
+void PerformInstanceEventOf(CInstance* instance, CObjectDef* object, int32_t type, int32_t subtype)
+{
+    if (object == nullptr || instance->m_objectIndex != object->m_index) {
+        PerformInstanceEvent(instance, instance, type, subtype);
+        return;
     }
+    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
 }
 
 // Walks the room's active list reading each successor first. The gate is asked anew for

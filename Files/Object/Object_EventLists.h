@@ -75,6 +75,37 @@ inline bool CreatedDuringPass(const CInstance* instance, int64_t passStamp)
 // instance flags are not tested. f may create and destroy instances.
 template <class F>
 void ForEachInstanceWithEvent(int32_t type, int32_t subtype, int64_t passStamp, F&& f);
+// As ForEachInstanceWithEvent, calling f(instance, object) with the object whose instance
+// list is being walked.
+template <class F>
+void ForEachInstanceOfEventObjects(int32_t type, int32_t subtype, int64_t passStamp, F&& f);
+
+// Asks the cache for the parts of an instance that the frame passes read (list links,
+// creation stamp and flags, position and motion, path state). A hint only: an instance that
+// is not walked is not read.
+inline void PrefetchInstanceForPass(const CInstance* instance)
+{
+    __builtin_prefetch(&instance->m_creationStamp);
+    __builtin_prefetch(&instance->m_instanceFlags);
+    __builtin_prefetch(&instance->m_x);
+    __builtin_prefetch(&instance->m_hspeed);
+    __builtin_prefetch(&instance->m_pathTimeline);
+    __builtin_prefetch(&instance->m_roomNext);
+}
+
+// For a walk of a room list at instance i whose successor `next` was read: requests the
+// instance after next, whose link the next step reads. next is still listed here (no
+// event has run since it was read), and a prefetch of a stale address is harmless.
+inline void PrefetchAheadInRoomList(const CInstance* next)
+{
+    if (!next) return;
+    if (const CInstance* after = next->m_roomNext) PrefetchInstanceForPass(after);
+}
+
+// PerformInstanceEvent(instance, instance, type, subtype) for a pass that holds the object
+// the table gives for the instance's object index (null, or another object, takes the
+// general path). Defined with the event dispatch (Code_Event.cpp).
+void PerformInstanceEventOf(CInstance* instance, CObjectDef* object, int32_t type, int32_t subtype);
 
 // ---------------------------------------------------------------------------
 // Targets
@@ -145,7 +176,7 @@ struct WithLoop {
 // ---------------------------------------------------------------------------
 
 template <class F>
-void ForEachInstanceWithEvent(int32_t type, int32_t subtype, int64_t passStamp, F&& f)
+void ForEachInstanceOfEventObjects(int32_t type, int32_t subtype, int64_t passStamp, F&& f)
 {
     // The list is looked up again for every object: an event may rebuild the lists.
     for (int32_t k = 0;; ++k) {
@@ -154,10 +185,31 @@ void ForEachInstanceWithEvent(int32_t type, int32_t subtype, int64_t passStamp, 
         if (k >= count) break;
         CObjectDef* object = Object_Get(indices[k]);
         if (!object) continue;
-        for (CInstance* instance : object->m_instances) {
-            if (instance && !CreatedDuringPass(instance, passStamp)) f(instance);
+        // CInstanceList's iteration (successor read before the body), with the next
+        // instance's fields requested while this one runs.
+        for (CInstanceList::Node* node = object->m_instances.First(); node;) {
+            CInstanceList::Node* next = node->next;
+            if (next) {
+                // An event pass reads the stamp, flags and object index, and for boundary
+                // tests the position and box; links and motion are not read here.
+                if (const CInstance* ahead = next->instance) {
+                    __builtin_prefetch(&ahead->m_creationStamp);
+                    __builtin_prefetch(&ahead->m_instanceFlags);
+                    __builtin_prefetch(&ahead->m_bboxLeft);
+                }
+                if (next->next) __builtin_prefetch(next->next);
+            }
+            CInstance* instance = node->instance;
+            if (instance && !CreatedDuringPass(instance, passStamp)) f(instance, object);
+            node = next;
         }
     }
+}
+
+template <class F>
+void ForEachInstanceWithEvent(int32_t type, int32_t subtype, int64_t passStamp, F&& f)
+{
+    ForEachInstanceOfEventObjects(type, subtype, passStamp, [&f](CInstance* instance, CObjectDef*) { f(instance); });
 }
 
 #endif

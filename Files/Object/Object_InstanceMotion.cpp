@@ -1,5 +1,6 @@
 // CInstance motion, image state, bounding box, path following, alarms and the per-step cores.
 #include "Files/Code/Code_Event.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_InstanceMath.h"
@@ -38,13 +39,18 @@ float Clamp01(float f)
 void CInstance::BoxChanged()
 {
     m_instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-    MarkForCollisionUpdate(this);
+    // MarkForCollisionUpdate's own first test, made before the call: only instances of
+    // objects in collision events or queries, and solid ones, are queued.
+    const CObjectDef* o = m_object;
+    if (o && ((o->m_flags & (OBJFLAG_COLLISION_EVENTS | OBJFLAG_MARKED_IN_TREE)) || (m_instanceFlags & INSTANCE_FLAG_SOLID)))
+        MarkForCollisionUpdate(this);
 }
 
 void CInstance::SetPosition(float x, float y)
 {
     if (!m_skeleton && x == m_x && y == m_y) return;
-    GetSkeletonInstance();
+    // No sprite index, no sprite to make a skeleton for.
+    if (!m_skeleton && m_spriteIndex >= 0) GetSkeletonInstance();
     m_x = x;
     m_y = y;
     BoxChanged();
@@ -221,6 +227,7 @@ float CInstance::GetImageIndex()
 
 float CInstance::GetImageNumber()
 {
+    if (m_spriteIndex < 0) return 0;   // no sprite at a negative index
     CSprite* sprite = Sprite_Get(m_spriteIndex);
     if (!sprite) return 0;
     if (sprite->m_kind == SPRITE_KIND_SKELETON) {
@@ -452,8 +459,10 @@ void CInstance::StepAlarm(int32_t index)
 // does it receive the end of path event.
 void CInstance::StepMotion(bool createdBeforePass)
 {
-    ApplyFrictionAndGravity();
-    if (AdvancePath() && createdBeforePass) PerformInstanceEvent(this, this, EVENT_OTHER, OTHER_EVENT_END_OF_PATH);
+    // Friction and gravity change nothing while both are 0.
+    if (m_friction != 0 || m_gravity != 0) ApplyFrictionAndGravity();
+    // AdvancePath answers false at once for an instance that never had path state.
+    if (m_pathTimeline && AdvancePath() && createdBeforePass) PerformInstanceEvent(this, this, EVENT_OTHER, OTHER_EVENT_END_OF_PATH);
     SetPosition(m_x + m_hspeed, m_y + m_vspeed);
 }
 

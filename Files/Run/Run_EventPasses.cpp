@@ -191,13 +191,13 @@ bool CrossesRoomBoundary(CInstance* i, const CRoom& room)
 void OutsideRoomPass()
 {
     const int64_t stamp = BeginInstancePass();
-    ForEachInstanceWithEvent(EVENT_OTHER, OTHER_EVENT_OUTSIDE, stamp, [](CInstance* i) {
+    ForEachInstanceOfEventObjects(EVENT_OTHER, OTHER_EVENT_OUTSIDE, stamp, [](CInstance* i, CObjectDef* object) {
         if (!Live(i) || !CurrentRoom) return;
         if (InsideRoom(i, *CurrentRoom)) {
             i->m_instanceFlags &= ~INSTANCE_FLAG_OUTSIDE_ROOM;
             return;
         }
-        if (!(i->m_instanceFlags & INSTANCE_FLAG_OUTSIDE_ROOM)) PerformInstanceEvent(i, i, EVENT_OTHER, OTHER_EVENT_OUTSIDE);
+        if (!(i->m_instanceFlags & INSTANCE_FLAG_OUTSIDE_ROOM)) PerformInstanceEventOf(i, object, EVENT_OTHER, OTHER_EVENT_OUTSIDE);
         i->m_instanceFlags |= INSTANCE_FLAG_OUTSIDE_ROOM;
     });
 }
@@ -205,9 +205,9 @@ void OutsideRoomPass()
 void BoundaryPass()
 {
     const int64_t stamp = BeginInstancePass();
-    ForEachInstanceWithEvent(EVENT_OTHER, OTHER_EVENT_BOUNDARY, stamp, [](CInstance* i) {
+    ForEachInstanceOfEventObjects(EVENT_OTHER, OTHER_EVENT_BOUNDARY, stamp, [](CInstance* i, CObjectDef* object) {
         if (!Live(i) || !CurrentRoom) return;
-        if (CrossesRoomBoundary(i, *CurrentRoom)) PerformInstanceEvent(i, i, EVENT_OTHER, OTHER_EVENT_BOUNDARY);
+        if (CrossesRoomBoundary(i, *CurrentRoom)) PerformInstanceEventOf(i, object, EVENT_OTHER, OTHER_EVENT_BOUNDARY);
     });
 }
 
@@ -219,8 +219,8 @@ void ViewPass(const ViewShape* views, int32_t viewCount, int32_t firstSubtype, T
     for (int32_t k = 0; k < viewCount; ++k) {
         const ViewShape& v = views[k];
         const int32_t subtype = firstSubtype + v.index;
-        ForEachInstanceWithEvent(EVENT_OTHER, subtype, stamp, [&](CInstance* i) {
-            if (Live(i) && CurrentRoom && test(i, v)) PerformInstanceEvent(i, i, EVENT_OTHER, subtype);
+        ForEachInstanceOfEventObjects(EVENT_OTHER, subtype, stamp, [&](CInstance* i, CObjectDef* object) {
+            if (Live(i) && CurrentRoom && test(i, v)) PerformInstanceEventOf(i, object, EVENT_OTHER, subtype);
         });
     }
 }
@@ -269,8 +269,8 @@ void StepTimeline(CInstance* i, PathTimelineState* st)
 void HandleStep(int32_t subtype)
 {
     const int64_t stamp = BeginInstancePass();
-    ForEachInstanceWithEvent(EVENT_STEP, subtype, stamp, [subtype](CInstance* i) {
-        if (Live(i)) PerformInstanceEvent(i, i, EVENT_STEP, subtype);
+    ForEachInstanceOfEventObjects(EVENT_STEP, subtype, stamp, [subtype](CInstance* i, CObjectDef* object) {
+        if (Live(i)) PerformInstanceEventOf(i, object, EVENT_STEP, subtype);
     });
 }
 
@@ -307,6 +307,7 @@ bool HandleInstanceMovement(bool anyInstanceOnPath)
     const int64_t stamp = BeginInstancePass();
     for (CInstance* i = CurrentRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
+        PrefetchAheadInRoomList(next);
         i->StepMotion(!CreatedDuringPass(i, stamp));
         i = next;
     }

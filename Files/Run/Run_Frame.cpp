@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_RoomState.h"
 #include "Files/Room/Room_Layers.h"
@@ -169,6 +170,7 @@ void DoAStep()
     if (CurrentRoom) {
         for (CInstance* i = CurrentRoom->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
+            PrefetchAheadInRoomList(next);   // the instance after next, while this one runs
             i->m_xprevious = i->m_x;
             i->m_yprevious = i->m_y;
             if (PathTimelineState* pt = i->m_pathTimeline) {

@@ -9,6 +9,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Support/Support_Ini.h"
 #include "Files/Code/Code_GC.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Data.h"
 #include "Files/Run/Run_Code.h"
@@ -264,7 +265,7 @@ const DispatchEntry kDispatch[] = {
     {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), nullptr},           {ChunkTag("BGND"), nullptr},
     {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), nullptr},
     {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), &DispatchCodeChunk},
-    {ChunkTag("FUNC"), &DispatchFunctionsChunk},            {ChunkTag("TXTR"), nullptr},           {ChunkTag("AUDO"), nullptr},
+    {ChunkTag("FUNC"), &DispatchFunctionsChunk},            {ChunkTag("TXTR"), &ReadTexturesChunk},           {ChunkTag("AUDO"), nullptr},
     {ChunkTag("EMBI"), nullptr},            {ChunkTag("TGIN"), nullptr},           {ChunkTag("TAGS"), nullptr},
     {ChunkTag("SEQN"), nullptr},            {ChunkTag("ACRV"), nullptr},
 };

@@ -334,7 +334,54 @@ int32_t DataFileWriter::CodeIndexOf(const std::string& function) const
     return -1;
 }
 
-// Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, ROOM, then STRG once every string is known.
+// TPAG: a counted table of entry offsets, then the 22-byte entries. TXTR: a counted table of
+// page record offsets, the records, then each page's bytes (4-byte aligned).
+static void WriteTextures(Image& img, const std::vector<TexturePageEntrySpec>& entries,
+                   const std::vector<TexturePageSpec>& pages, bool withMipLevels)
+{
+    if (!entries.empty()) {
+        const uint32_t len = img.BeginChunk("TPAG");
+        img.U32(static_cast<uint32_t>(entries.size()));
+        const uint32_t table = img.Here();
+        img.Zero(4 * entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+            const TexturePageEntrySpec& e = entries[i];
+            const int16_t fields[11] = {e.x, e.y, e.width, e.height, e.xoffset, e.yoffset, e.cropWidth,
+                                        e.cropHeight, e.originalWidth, e.originalHeight, e.texture};
+            for (int16_t f : fields) {
+                img.U8(static_cast<uint8_t>(f & 0xFF));
+                img.U8(static_cast<uint8_t>((f >> 8) & 0xFF));
+            }
+        }
+        img.Zero((4 - img.Here() % 4) % 4);
+        img.EndChunk(len);
+    }
+    if (pages.empty()) return;
+    const uint32_t len = img.BeginChunk("TXTR");
+    img.U32(static_cast<uint32_t>(pages.size()));
+    const uint32_t table = img.Here();
+    img.Zero(4 * pages.size());
+    std::vector<uint32_t> dataFields;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+        img.U32(pages[i].flags);
+        if (withMipLevels) img.U32(pages[i].mipLevels);
+        dataFields.push_back(img.Here());
+        img.U32(0);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].data.empty()) continue;
+        img.Zero((4 - img.Here() % 4) % 4);
+        img.Patch(dataFields[i], img.Here());
+        img.Bytes(pages[i].data.data(), pages[i].data.size());
+    }
+    img.Zero((4 - img.Here() % 4) % 4);
+    img.EndChunk(len);
+}
+
+// Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, TPAG, TXTR, ROOM, then STRG once every
+// string is known.
 bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
 {
     auto codeIndex = [&](const std::string& function, uint32_t* index) {
@@ -431,6 +478,7 @@ bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
     }
     img.EndChunk(len);
 
+    WriteTextures(img, m_texturePageEntries, m_texturePages, m_header.majorVersion >= 2);
     if (!m_rooms.empty() && !WriteRooms(img, m_rooms, codeIndex)) return false;
 
     img.WriteStringTable();

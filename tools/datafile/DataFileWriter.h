@@ -1,4 +1,4 @@
-// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB, OBJT and ROOM chunks.
+// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB, OBJT, TPAG, TXTR and ROOM chunks.
 #ifndef RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 #define RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 
@@ -206,6 +206,22 @@ struct RoomSpec {
     std::vector<RoomLayerSpec> layers;   // written as the layer list; none: offset 0
 };
 
+// A texture page of the TXTR chunk: its flags (bit 0 scalable), mip levels (written only for a
+// major version of 2 or more) and encoded image bytes (empty: data offset 0).
+struct TexturePageSpec {
+    uint32_t flags = 0;
+    uint32_t mipLevels = 0;
+    std::vector<uint8_t> data;
+};
+
+// A texture page entry of the TPAG chunk (eleven 16-bit fields); texture is the page number.
+struct TexturePageEntrySpec {
+    int16_t x = 0, y = 0, width = 0, height = 0;
+    int16_t xoffset = 0, yoffset = 0, cropWidth = 0, cropHeight = 0;
+    int16_t originalWidth = 0, originalHeight = 0;
+    int16_t texture = 0;
+};
+
 // Collects the game's parts, then lays out the file. Code indices are positions in the
 // compiled-script table, found by function name.
 class DataFileWriter {
@@ -223,6 +239,9 @@ public:
     // A room at the next index, or an empty slot (record offset 0).
     void AddRoom(RoomSpec room) { m_rooms.emplace_back(std::move(room)); }
     void AddEmptyRoomSlot() { m_rooms.emplace_back(); }
+    // A texture page (TXTR) and a texture page entry (TPAG), each at the next index.
+    void AddTexturePage(TexturePageSpec page) { m_texturePages.push_back(std::move(page)); }
+    void AddTexturePageEntry(TexturePageEntrySpec entry) { m_texturePageEntries.push_back(entry); }
 
     // The position of a compiled function in the table; -1 when absent.
     int32_t CodeIndexOf(const std::string& function) const;
@@ -240,6 +259,8 @@ private:
     std::vector<std::string> m_endScripts;
     std::vector<ObjectSpec> m_objects;
     std::vector<std::optional<RoomSpec>> m_rooms;
+    std::vector<TexturePageSpec> m_texturePages;
+    std::vector<TexturePageEntrySpec> m_texturePageEntries;
 };
 
 } // namespace datafile
