@@ -1,9 +1,11 @@
-// Window control on the one X11 game window: caption, fullscreen, centring, size and cursors.
+// Window control on the one X11 game window: caption, fullscreen, centring, size, pointer,
+// cursors, window colour and size limits, and the shared colour-word helpers.
 #include "Files/Graphics/Graphics_Window.h"
 
 #include "Files/Code/Code_Runtime.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_Options.h"
+#include "Linux/Linux_Events.h"
 #include "Linux/Linux_Window.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -26,6 +28,8 @@ int32_t s_cursor = 0;
 Cursor s_fontCursor = 0;
 Cursor s_blankCursor = 0;
 Pixmap s_blankPixmap = 0;
+uint32_t s_windowColour = 0xFF000000u;
+int32_t s_minWidth = -1, s_maxWidth = -1, s_minHeight = -1, s_maxHeight = -1;
 
 Display* Dpy() { return g_Window.displayOps; }
 Window Win() { return static_cast<Window>(g_Window.window); }
@@ -60,6 +64,22 @@ bool CentreOnFirstCrtc(int32_t* x, int32_t* y)
     }
     XRRFreeScreenResources(res);
     return found;
+}
+
+// The platform hook behind the size-limit setters: nothing to do for an X11 window.
+void ApplyWindowSizeLimits() {}
+
+// The window's origin in root coordinates of the default screen; false without a window.
+bool WindowOrigin(int32_t* x, int32_t* y)
+{
+    if (!HaveWindow()) return false;
+    Display* dpy = Dpy();
+    int rx = 0, ry = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, Win(), RootWindow(dpy, DefaultScreen(dpy)), 0, 0, &rx, &ry, &child)) return false;
+    *x = rx;
+    *y = ry;
+    return true;
 }
 
 // X cursor-font shapes for cursor values 0 to -22, indexed by -value (-1 is the blank cursor).
@@ -165,6 +185,30 @@ void SetWindowRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
     SetWindowSize(width, height);
 }
 
+int32_t GetWindowX()
+{
+    int32_t x = 0, y = 0;
+    return WindowOrigin(&x, &y) ? x : 0;
+}
+
+int32_t GetWindowY()
+{
+    int32_t x = 0, y = 0;
+    return WindowOrigin(&x, &y) ? y : 0;
+}
+
+int32_t GetWindowWidth() { return GetWindowClientWidth(); }
+int32_t GetWindowHeight() { return GetWindowClientHeight(); }
+
+void SetMousePosition(int32_t x, int32_t y)
+{
+    if (!HaveWindow() || !g_WindowFocused) return;
+    XWarpPointer(Dpy(), None, Win(), 0, 0, 0, 0, x, y);
+    XFlush(Dpy());
+}
+
+int32_t GetVisibleRects() { return 0; }
+
 void RecentreWindow()
 {
     SetFullscreen(s_fullscreen);
@@ -217,6 +261,53 @@ void FreeCursors()
     s_blankCursor = s_fontCursor = 0;
     XUndefineCursor(Dpy(), Win());
 }
+
+void SetWindowColour(uint32_t colour) { s_windowColour = colour | 0xFF000000u; }
+uint32_t GetWindowColour() { return s_windowColour & 0xFFFFFFu; }
+
+void SetWindowMinWidth(int32_t width)
+{
+    s_minWidth = width;
+    ApplyWindowSizeLimits();
+}
+
+void SetWindowMaxWidth(int32_t width)
+{
+    s_maxWidth = width;
+    ApplyWindowSizeLimits();
+}
+
+void SetWindowMinHeight(int32_t height)
+{
+    s_minHeight = height;
+    ApplyWindowSizeLimits();
+}
+
+void SetWindowMaxHeight(int32_t height)
+{
+    s_maxHeight = height;
+    ApplyWindowSizeLimits();
+}
+
+int32_t GetWindowMinWidth() { return s_minWidth; }
+int32_t GetWindowMaxWidth() { return s_maxWidth; }
+int32_t GetWindowMinHeight() { return s_minHeight; }
+int32_t GetWindowMaxHeight() { return s_maxHeight; }
+
+int32_t AlphaToByte(float alpha)
+{
+    // NaN counts as 0 so that the conversion below stays defined.
+    const float a = alpha > 1.0f ? 1.0f : (alpha > 0.0f ? alpha : 0.0f);
+    return static_cast<int32_t>(a * 255.0f);
+}
+
+uint32_t PackColourARGB(int32_t x, int32_t y, int32_t z, int32_t a)
+{
+    return (static_cast<uint32_t>(x) & 0xFF) << 16 | (static_cast<uint32_t>(y) & 0xFF) << 8 |
+           (static_cast<uint32_t>(z) & 0xFF) | static_cast<uint32_t>(a) << 24;
+}
+
+uint32_t ColourWithAlpha(uint32_t colour, int32_t a) { return (colour & 0xFFFFFFu) | static_cast<uint32_t>(a) << 24; }
 
 void ResetWindowControlState()
 {

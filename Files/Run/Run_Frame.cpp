@@ -12,6 +12,7 @@
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_RoomState.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Async.h"
@@ -203,7 +204,10 @@ void DoAStep()
     if (StepMustStop()) return;
 
     RemoveMarkedInstances(CurrentRoom);
-    if (g_DrawingEnabled) UpdateActiveLists();
+    if (g_DrawingEnabled) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
     if (CurrentRoom) CurrentRoom->ScrollBackgrounds();
     UpdateActiveLists();
     ++t.stepCounter;

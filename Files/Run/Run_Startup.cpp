@@ -11,7 +11,11 @@
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_BuiltIn_Instance.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
+#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Main.h"
@@ -106,7 +110,11 @@ void RegisterBuiltinFamilies()
 
 bool InitGraphics()
 {
+    if (g_Options.displayModeTest) DisplayModeValid(-1, -1, -1, -1);
     g_TraceConsole->Output("GR_D3D_Init()\n");
+    if (!InitGraphics(g_Window.window ? &g_Window : nullptr, g_GameHeader.windowWidth, g_GameHeader.windowHeight,
+                      g_GameHeader.optionFlags))
+        return false;
     g_TraceConsole->Output("Background_InitTextures()\n");
     g_TraceConsole->Output("Sprite_InitTextures()\n");
     return true;
@@ -202,12 +210,17 @@ void RunnerShutdown()
         GC_CollectAll();
         FreeEventObjectLists();
         Object_FreeAll();
+        VertexFormat_FreeAll();
+        ShutdownGraphics();
+        ShutdownGraphicsDevice();
+        Texture_FreeAll();
         Script_Free();
         ResetAsyncRequestList();
         TimeLine_Free();
         FreeGameData();
         Path_FreeAll();
         FreeLayerPools();
+        ShaderManager_FreeAll();
         GC_ReleaseRoots();
         FreeAllDsMaps();
         GC_CollectAll();

@@ -39,11 +39,6 @@ void EnableAttribute(int32_t location)
 const int32_t kLightsUploaded[9] = {1, 1, 2, 4, 4, 8, 8, 8, 8};
 const int32_t kLightClass[9] = {0, 0, 1, 2, 2, 3, 3, 3, 3};
 
-Matrix4 g_Matrices[5] = {
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}, {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
-uint32_t g_MatrixChangeCounter = 0;
 LightEnvironment g_Lights;
 
 // Colour word r | g << 8 | b << 16 as floats with alpha 1.

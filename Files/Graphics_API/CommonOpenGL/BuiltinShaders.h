@@ -2,7 +2,7 @@
 #ifndef RUNNER_GRAPHICS_API_COMMONOPENGL_BUILTINSHADERS_H
 #define RUNNER_GRAPHICS_API_COMMONOPENGL_BUILTINSHADERS_H
 
-#include "Files/Code/Code_Matrix.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 
 #include <cstdint>
 
@@ -27,11 +27,6 @@ extern const int32_t kLightClass[9];
 
 // Attribute usage bits of a layout.
 constexpr int32_t kMaskPosition = 1, kMaskColour = 2, kMaskTexCoord = 4, kMaskNormal = 8;
-
-// The five matrix slots (view, projection, world, world-view, world-view-projection) and the
-// counter of matrix changes; the matrix code keeps them, the programs read them.
-extern Matrix4 g_Matrices[5];
-extern uint32_t g_MatrixChangeCounter;
 
 // The lights the built-in programs upload (ambient colour and eight lights, each directional or point).
 struct LightEnvironment {

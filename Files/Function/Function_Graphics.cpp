@@ -1,0 +1,325 @@
+// The drawing built-in family: draw state, quad corner colours, clearing and the colour built-ins.
+#include "Files/Function/Function_Graphics.h"
+
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
+
+#include <cmath>
+#include <iterator>
+
+// Surfaces and view ports live in their own files; until those are linked in, clearing treats the
+// window as the target and pixel reads map room points unchanged.
+int32_t Surface_GetTarget() __attribute__((weak));
+bool Surface_Exists(int32_t id) __attribute__((weak));
+int32_t Surface_GetWidth(int32_t id) __attribute__((weak));
+int32_t Surface_GetHeight(int32_t id) __attribute__((weak));
+int32_t Surface_GetTexture(int32_t id) __attribute__((weak));
+void ViewPort_RoomToScreen(int32_t index, float roomX, float roomY, int32_t* x, int32_t* y) __attribute__((weak));
+// The index of the view being drawn (0 outside view drawing).
+extern int32_t g_ViewCurrent __attribute__((weak));
+
+DrawState g_DrawState;
+uint32_t DrawColourWord = 0xFF000000u;
+uint32_t DefaultDrawColour = 0xFFFFFFFFu;
+bool CornerIdFlag = false;
+
+namespace {
+
+// alpha × 255 truncated and saturated to 0..255 (NaN gives 0), for the corner colours.
+uint32_t SaturatedAlphaByte(float alpha)
+{
+    const float a = alpha * 255.0f;
+    if (a >= 255.0f) return 255;
+    if (a > 0.0f) return static_cast<uint32_t>(a);
+    return 0;
+}
+
+// The corner-id set of one colour word: red bit 0 and blue bit 0 give the corner number.
+void CornerIdSet(uint32_t w, uint32_t top, uint32_t out[4])
+{
+    const uint32_t base = w & 0xFFFEFFFEu;
+    out[0] = base;
+    out[1] = base + 1;
+    out[2] = base | 0x10000u;
+    out[3] = top;
+}
+
+// Clears colour, depth and stencil (flags 7).
+void ClearTarget(uint32_t colour) { ClearBuffers(colour, 0, 7, 1.0f); }
+
+void SetReal(RValue* result, double d) { *result = MakeReal(d); }
+
+// The frame-buffer pixel under a room point of the view being drawn.
+uint32_t PixelAtRoomPoint(float x, float y)
+{
+    int32_t sx = static_cast<int32_t>(lrintf(x)), sy = static_cast<int32_t>(lrintf(y));
+    if (ViewPort_RoomToScreen) ViewPort_RoomToScreen(&g_ViewCurrent ? g_ViewCurrent : 0, x, y, &sx, &sy);
+    return GetScreenPixel(sx, sy);
+}
+
+} // namespace
+
+void ResetDrawState()
+{
+    g_DrawState.fontIndex = -1;
+    g_DrawState.halign = 0;
+    g_DrawState.valign = 0;
+    DrawColourWord = DefaultDrawColour;
+    g_DrawState.alphaByte = 255;
+}
+
+void FreeDrawState()
+{
+    g_DrawState.debugTextTexture = -1;
+    if (g_DrawState.defaultFont) {
+        if (g_DrawState.destroyDefaultFont) g_DrawState.destroyDefaultFont(g_DrawState.defaultFont);
+        if (g_DrawState.currentFont == g_DrawState.defaultFont) g_DrawState.currentFont = nullptr;
+        g_DrawState.defaultFont = nullptr;
+    }
+    ResetDrawState();
+}
+
+void SetDefaultDrawColour(uint32_t colour)
+{
+    DefaultDrawColour = colour;
+    DrawColourWord = colour;
+}
+
+void SetDrawColour(int32_t colour)
+{
+    DrawColourWord = (static_cast<uint32_t>(colour) & 0xFFFFFFu) | static_cast<uint32_t>(g_DrawState.alphaByte) << 24;
+}
+
+void SetDrawAlpha(float alpha)
+{
+    g_DrawState.alphaByte = AlphaToByte(alpha);
+    DrawColourWord = ColourWithAlpha(DrawColourWord, g_DrawState.alphaByte);
+}
+
+uint32_t GetDrawColour() { return DrawColourWord; }
+
+float GetDrawAlpha() { return static_cast<float>(g_DrawState.alphaByte) / 255.0f; }
+
+uint32_t MakeColour(int32_t red, int32_t green, int32_t blue)
+{
+    return (static_cast<uint32_t>(red) & 0xFF) | (static_cast<uint32_t>(green) & 0xFF) << 8 |
+           (static_cast<uint32_t>(blue) & 0xFF) << 16;
+}
+
+int32_t MakeColourRGBDirect(int32_t r, int32_t g, int32_t b)
+{
+    // Wrapping arithmetic: the sum of the parts as the compiled code expects it.
+    return static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(g) * 256u +
+                                static_cast<uint32_t>(b) * 65536u);
+}
+
+// White, the common case, answers a set cached for the alpha unless it moved by more than
+// 0.0001; any other colour rewrites the scratch set.
+const uint32_t* GetQuadColours(int32_t colour, float alpha)
+{
+    const uint32_t c = static_cast<uint32_t>(colour) & 0xFFFFFFu;
+    DrawState& s = g_DrawState;
+    if (c == 0xFFFFFFu) {
+        if (std::fabs(alpha - s.whiteAlpha) > 0.0001f) {
+            s.whiteAlpha = alpha;
+            const uint32_t w = SaturatedAlphaByte(alpha) << 24 | 0xFFFFFFu;
+            for (uint32_t& v : s.whitePlain) v = w;
+            CornerIdSet(w, w, s.whiteCornerIds);
+        }
+        return CornerIdFlag ? s.whiteCornerIds : s.whitePlain;
+    }
+    const uint32_t w = SaturatedAlphaByte(alpha) << 24 | c;
+    if (CornerIdFlag)
+        CornerIdSet(w, w | 0x10001u, s.scratch);
+    else
+        for (uint32_t& v : s.scratch) v = w;
+    return s.scratch;
+}
+
+// A surface target whose texture is larger than the surface is cleared one column and row
+// beyond it, so that filtering at its right and bottom edges samples the clear colour.
+void DrawClear(uint32_t colour)
+{
+    FlushBatch();
+    const int32_t target = Surface_GetTarget ? Surface_GetTarget() : -1;
+    if (target != -1 && Surface_Exists && Surface_Exists(target) && Surface_GetWidth && Surface_GetHeight &&
+        Surface_GetTexture) {
+        const int32_t width = Surface_GetWidth(target), height = Surface_GetHeight(target);
+        const IntRect view = g_Viewport;
+        const GLTexture* texture = Texture_GetGL(Surface_GetTexture(target));
+        if (view.left == 0 && view.top == 0 && view.right == width && view.bottom == height && texture &&
+            (texture->width != width || texture->height != height)) {
+            const int32_t w = texture->width < width + 1 ? texture->width : width + 1;
+            const int32_t h = texture->height < height + 1 ? texture->height : height + 1;
+            SetViewport(0, 0, w, h);
+            ClearTarget(colour);
+            SetViewport(view.left, view.top, view.right, view.bottom);
+            return;
+        }
+    }
+    ClearTarget(colour);
+}
+
+void DrawClearAlpha(int32_t colour, float alpha)
+{
+    DrawClear(static_cast<uint32_t>(colour) | static_cast<uint32_t>(AlphaToByte(alpha)) << 24);
+}
+
+void F_DrawGetPixel(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, PixelAtRoomPoint(GetArgFloat(args, 0), GetArgFloat(args, 1)) & 0xFFFFFFu);
+}
+
+void F_DrawGetPixelExt(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, PixelAtRoomPoint(GetArgFloat(args, 0), GetArgFloat(args, 1)));
+}
+
+void F_DrawSetColour(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* args) { SetDrawColour(GetArgInt32(args, 0)); }
+
+void F_DrawSetAlpha(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* args) { SetDrawAlpha(GetArgFloat(args, 0)); }
+
+void F_DrawGetColour(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue*)
+{
+    SetReal(result, DrawColourWord & 0xFFFFFFu);
+}
+
+void F_DrawGetAlpha(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue*)
+{
+    SetReal(result, static_cast<double>(GetDrawAlpha()));
+}
+
+void F_MakeColourRGB(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, MakeColourRGBDirect(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2)));
+}
+
+void F_MakeColourHSV(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    float h = GetArgFloat(args, 0), s = GetArgFloat(args, 1), v = GetArgFloat(args, 2);
+    ClampRGB255(&h, &s, &v);
+    SetReal(result, HSVToColour(h, s, v) & 0xFFFFFFu);
+}
+
+void F_ColourGetRed(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, static_cast<uint32_t>(GetArgInt32(args, 0)) & 0xFF);
+}
+
+void F_ColourGetGreen(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, (static_cast<uint32_t>(GetArgInt32(args, 0)) >> 8) & 0xFF);
+}
+
+void F_ColourGetBlue(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    SetReal(result, (static_cast<uint32_t>(GetArgInt32(args, 0)) >> 16) & 0xFF);
+}
+
+void F_ColourGetHue(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    float h, s, v;
+    ColourToHSV(static_cast<uint32_t>(GetArgInt32(args, 0)), &h, &s, &v);
+    SetReal(result, h);
+}
+
+void F_ColourGetSaturation(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    float h, s, v;
+    ColourToHSV(static_cast<uint32_t>(GetArgInt32(args, 0)), &h, &s, &v);
+    SetReal(result, s);
+}
+
+void F_ColourGetValue(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    float h, s, v;
+    ColourToHSV(static_cast<uint32_t>(GetArgInt32(args, 0)), &h, &s, &v);
+    SetReal(result, v);
+}
+
+void F_MergeColour(RValue* result, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    const uint32_t c1 = static_cast<uint32_t>(GetArgInt32(args, 0));
+    const uint32_t c2 = static_cast<uint32_t>(GetArgInt32(args, 1));
+    SetReal(result, MergeColour(c1, c2, GetArgFloat(args, 2)));
+}
+
+void F_DrawClear(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    DrawClear(static_cast<uint32_t>(GetArgInt32(args, 0)) | 0xFF000000u);
+}
+
+void F_DrawClearAlpha(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    DrawClearAlpha(GetArgInt32(args, 0), GetArgFloat(args, 1));
+}
+
+void F_ShaderEnableCornerId(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* args)
+{
+    CornerIdFlag = GetArgBool(args, 0);
+}
+
+namespace {
+
+struct GraphicsFunctionEntry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argumentCount;
+};
+
+// The draw-colour and pixel built-ins in registration order; the other drawing rows (display,
+// window, shapes, text, sprites, surfaces, ...) take their places around them as they are built.
+const GraphicsFunctionEntry kDrawColourFunctions[] = {
+    {"draw_getpixel", &F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", &F_DrawGetPixelExt, 2},
+    {"draw_set_color", &F_DrawSetColour, 1},
+    {"draw_set_colour", &F_DrawSetColour, 1},
+    {"draw_set_alpha", &F_DrawSetAlpha, 1},
+    {"draw_get_color", &F_DrawGetColour, 0},
+    {"draw_get_colour", &F_DrawGetColour, 0},
+    {"draw_get_alpha", &F_DrawGetAlpha, 0},
+    {"make_color_rgb", &F_MakeColourRGB, 3},
+    {"make_colour_rgb", &F_MakeColourRGB, 3},
+    {"make_color_hsv", &F_MakeColourHSV, 3},
+    {"make_colour_hsv", &F_MakeColourHSV, 3},
+    {"color_get_red", &F_ColourGetRed, 1},
+    {"colour_get_red", &F_ColourGetRed, 1},
+    {"color_get_green", &F_ColourGetGreen, 1},
+    {"colour_get_green", &F_ColourGetGreen, 1},
+    {"color_get_blue", &F_ColourGetBlue, 1},
+    {"colour_get_blue", &F_ColourGetBlue, 1},
+    {"color_get_hue", &F_ColourGetHue, 1},
+    {"colour_get_hue", &F_ColourGetHue, 1},
+    {"color_get_saturation", &F_ColourGetSaturation, 1},
+    {"colour_get_saturation", &F_ColourGetSaturation, 1},
+    {"color_get_value", &F_ColourGetValue, 1},
+    {"colour_get_value", &F_ColourGetValue, 1},
+    {"merge_color", &F_MergeColour, 3},
+    {"merge_colour", &F_MergeColour, 3},
+    {"draw_clear", &F_DrawClear, 1},
+    {"draw_clear_alpha", &F_DrawClearAlpha, 2},
+};
+
+const GraphicsFunctionEntry kCornerIdFunctions[] = {
+    {"shader_enable_corner_id", &F_ShaderEnableCornerId, 1},
+};
+
+void RegisterRows(const GraphicsFunctionEntry* rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) RegisterBuiltinFunction(rows[i].name, rows[i].routine, rows[i].argumentCount, 0);
+}
+
+} // namespace
+
+void InitGraphicsFunctions()
+{
+    RegisterRows(kDrawColourFunctions, std::size(kDrawColourFunctions));
+    RegisterRows(kCornerIdFunctions, std::size(kCornerIdFunctions));
+}
