@@ -132,30 +132,11 @@ bool LoadImage(const LoadWorld& w)
     return ProcessChunks(g_GameData.image, g_GameData.size);
 }
 
-// The code objects of the events the load made: Object_FreeAll frees the event records
-// but not their code, so without this every load would leave one per event behind. An
-// inherited event shares its owner's record, so only owned records are visited.
-void FreeEventCode()
-{
-    for (int32_t i = 0; i < g_ObjectNumber; ++i) {
-        CObjectDef* o = Object_Get(i);
-        if (!o) continue;
-        o->m_events.ForEach([o](const EventMap::Slot& slot) {
-            ObjectEvent* e = slot.value;
-            if (e && e->m_owner == o->m_index && e->m_code) {
-                delete e->m_code;
-                e->m_code = nullptr;
-            }
-        });
-    }
-}
-
 // Everything a load made, in the order the loader's tests take it down.
 void UnloadImage()
 {
     Room_Init();
     Script_Free();
-    FreeEventCode();
     Object_FreeAll();
     FreeCodeObjectTable();
     FreeGameData();

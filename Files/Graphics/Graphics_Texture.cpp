@@ -1,13 +1,18 @@
 // The texture slot table and the TXTR hand-off that fills it from the data file.
 #include "Files/Graphics/Graphics_Texture.h"
 
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -259,4 +264,386 @@ bool ReadTexturesChunk(const ChunkView& c, const ImageBounds& image, std::string
     }
     if (TextureGroup_RemapTextures) TextureGroup_RemapTextures();
     return true;
+}
+
+// ---- Drawing textures and texture-page entries
+
+namespace {
+
+// Quad corners in the order top-left, top-right, bottom-right, bottom-left.
+struct QuadCorners {
+    float x[4];
+    float y[4];
+};
+
+// The local rectangle (l, t)-(r, b) about the anchor (x, y), turned by angle radians; below the
+// threshold the corners are placed without trigonometry.
+QuadCorners PlaceQuad(float x, float y, float l, float t, float r, float b, float angle, float threshold)
+{
+    QuadCorners q;
+    const float lx[4] = {l, r, r, l};
+    const float ly[4] = {t, t, b, b};
+    if (std::fabs(angle) < threshold) {
+        for (int i = 0; i < 4; ++i) {
+            q.x[i] = x + lx[i];
+            q.y[i] = y + ly[i];
+        }
+        return q;
+    }
+    const float s = std::sin(angle), c = std::cos(angle);
+    for (int i = 0; i < 4; ++i) {
+        q.x[i] = x + lx[i] * c + ly[i] * s;
+        q.y[i] = y - lx[i] * s + ly[i] * c;
+    }
+    return q;
+}
+
+// Six vertices: top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+void WriteQuad(BatchVertex2D* v, const QuadCorners& q, float u0, float v0, float u1, float v1, const uint32_t c[4])
+{
+    const float z = g_DrawDepth;
+    const float u[4] = {u0, u1, u1, u0};
+    const float w[4] = {v0, v0, v1, v1};
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    for (int i = 0; i < 6; ++i) {
+        const int k = kOrder[i];
+        v[i] = BatchVertex2D {u[k], w[k], c[k], q.x[k], q.y[k], z};
+    }
+}
+
+// One quad into the batch with the slot's texture.
+void EmitQuad(const TextureSlot* slot, const QuadCorners& q, float u0, float v0, float u1, float v1, const uint32_t c[4])
+{
+    auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleList, slot->texture, 24, 6));
+    WriteQuad(v, q, u0, v0, u1, v1, c);
+}
+
+// alpha × 255 clamped to 0..255, truncated or rounded; NaN gives 0.
+uint32_t AlphaByte(float alpha, bool round)
+{
+    float a = alpha * 255.0f;
+    a = a > 255.0f ? 255.0f : (a > 0.0f ? a : 0.0f);
+    return static_cast<uint32_t>(round ? std::lround(a) : static_cast<long>(a));
+}
+
+// The colour's low 24 bits with the alpha byte on top.
+uint32_t ColourInPlace(int32_t colour, float alpha, bool round)
+{
+    return (static_cast<uint32_t>(colour) & 0xFFFFFFu) | AlphaByte(alpha, round) << 24;
+}
+
+// The slot an entry draws from; null for a null entry or an invalid index.
+TextureSlot* EntrySlot(const TexturePageEntry* entry) { return entry ? Texture_GetSlot(entry->texture) : nullptr; }
+
+// The page rectangle of an entry as texture coordinates.
+void PageRect(const TexturePageEntry* e, const TextureSlot* s, float* u0, float* v0, float* u1, float* v1)
+{
+    *u0 = static_cast<float>(e->x) * s->inverseWidth;
+    *v0 = static_cast<float>(e->y) * s->inverseHeight;
+    *u1 = static_cast<float>(e->x + e->width) * s->inverseWidth;
+    *v1 = static_cast<float>(e->y + e->height) * s->inverseHeight;
+}
+
+// A crop width or height of 0 is made 1 in the entry itself.
+void FixEmptyCrop(TexturePageEntry* e)
+{
+    if (e->cropWidth == 0) e->cropWidth = 1;
+    if (e->cropHeight == 0) e->cropHeight = 1;
+}
+
+// Clips a part rectangle against the entry's offset inside its frame, moving the anchor along
+// the turned axes by what was cut away.
+void ClipToOffset(const TexturePageEntry* e, float s, float c, float xscale, float yscale, float* left, float* top,
+                  float* width, float* height, float* x, float* y)
+{
+    if (*left < e->xoffset) {
+        const float d = static_cast<float>(e->xoffset) - *left;
+        *width -= d;
+        *x += c * d * xscale;
+        *y -= s * d * yscale;
+        *left = 0;
+    } else {
+        *left -= static_cast<float>(e->xoffset);
+    }
+    if (*top < e->yoffset) {
+        const float d = static_cast<float>(e->yoffset) - *top;
+        *height -= d;
+        *x += s * d * xscale;
+        *y += c * d * yscale;
+        *top = 0;
+    } else {
+        *top -= static_cast<float>(e->yoffset);
+    }
+}
+
+// Whether the active camera, when there is one, is a plain 2D camera. Works with whatever the
+// camera table offers: without an active-camera lookup every camera counts as plain 2D.
+template <class Manager>
+bool ActiveCameraIsPlain2D(Manager& manager)
+{
+    if constexpr (requires { manager.GetActiveCamera(); }) {
+        const auto* camera = manager.GetActiveCamera();
+        return !camera || camera->IsSimple2D();
+    } else {
+        return true;
+    }
+}
+
+// First tile position and count along one axis of TPE_DrawTiled.
+void TileAxis(bool tile, float pos, float size, int32_t lo, int32_t hi, float* first, int64_t* count)
+{
+    if (!tile) {
+        *first = pos;
+        *count = 1;
+        return;
+    }
+    const float low = static_cast<float>(lo);
+    *first = low + std::fmod(pos - low, size) - size;
+    const double n = std::floor((size - 1.0 + static_cast<double>(hi - lo)) / size + 2.0);
+    *count = n > 0 ? static_cast<int64_t>(n) : 0;
+}
+
+// Tile positions along one axis of Texture_DrawTiled: the first and the end (exclusive).
+void TextureTileAxis(bool tile, float pos, int32_t size, float viewStart, float viewSize, int64_t* first, double* end)
+{
+    const int64_t p = std::lround(pos);
+    *end = static_cast<double>(viewStart) + viewSize;
+    if (!tile) {
+        *first = p;
+        return;
+    }
+    const int64_t r = p % size;
+    int64_t start = r > 0 ? r : r + size;
+    if (static_cast<double>(start) < viewStart) {
+        // Steps of size until the view's start is reached, taken at once.
+        const double steps = std::ceil((static_cast<double>(viewStart) - static_cast<double>(start)) / size);
+        start += static_cast<int64_t>(steps) * size;
+    }
+    *first = start - size;
+}
+
+} // namespace
+
+bool Texture_Draw(int32_t index, float x, float y)
+{
+    TextureSlot* s = Texture_GetSlot(index);
+    if (!s) return false;
+    const float w = s->width, h = s->height;
+    const QuadCorners q = PlaceQuad(x, y, 0, 0, w, h, 0, 1);
+    EmitQuad(s, q, 0, 0, w * s->inverseWidth, h * s->inverseHeight, GetQuadColours(0xFFFFFF, GetDrawAlpha()));
+    return true;
+}
+
+bool TPE_Draw(TexturePageEntry* e, float x, float y)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    FixEmptyCrop(e);
+    const float l = e->xoffset, t = e->yoffset;
+    const QuadCorners q = PlaceQuad(x, y, l, t, l + e->cropWidth, t + e->cropHeight, 0, 1);
+    float u0, v0, u1, v1;
+    PageRect(e, s, &u0, &v0, &u1, &v1);
+    EmitQuad(s, q, u0, v0, u1, v1, GetQuadColours(0xFFFFFF, GetDrawAlpha()));
+    return true;
+}
+
+bool TPE_DrawPos(const TexturePageEntry* e, int32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,
+                 float x4, float y4, float alpha)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    const QuadCorners q = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
+    float u0, v0, u1, v1;
+    PageRect(e, s, &u0, &v0, &u1, &v1);
+    EmitQuad(s, q, u0, v0, u1, v1, GetQuadColours(colour, alpha));
+    return true;
+}
+
+bool Texture_DrawExt(int32_t index, int32_t colour, float xorig, float yorig, float x, float y, float xscale,
+                     float yscale, float angle, float alpha)
+{
+    TextureSlot* s = Texture_GetSlot(index);
+    if (!s) return false;
+    if (s->width == 0 || s->height == 0) {
+        s->width = s->height = 8;
+        s->inverseWidth = s->inverseHeight = 0.125f;
+    }
+    const float w = s->width, h = s->height;
+    const QuadCorners q =
+        PlaceQuad(x, y, -xorig * xscale, -yorig * yscale, (w - xorig) * xscale, (h - yorig) * yscale, angle, 0.001f);
+    const uint32_t c = ColourInPlace(colour, alpha, false);
+    const uint32_t cs[4] = {c, c, c, c};
+    EmitQuad(s, q, 0, 0, w * s->inverseWidth, h * s->inverseHeight, cs);
+    return true;
+}
+
+bool TPE_DrawExt(TexturePageEntry* e, int32_t colour, float xorig, float yorig, float x, float y, float xscale,
+                 float yscale, float angle, float alpha)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    FixEmptyCrop(e);
+    const float l = -(xorig - e->xoffset) * xscale;
+    const float r = e->cropWidth * xscale + l;
+    const float t = -(yorig - e->yoffset) * yscale;
+    const float b = e->cropHeight * yscale + t;
+    const QuadCorners q = PlaceQuad(x, y, l, t, r, b, angle, 0.001f);
+    float u0, v0, u1, v1;
+    PageRect(e, s, &u0, &v0, &u1, &v1);
+    EmitQuad(s, q, u0, v0, u1, v1, GetQuadColours(colour, alpha));
+    return true;
+}
+
+bool Texture_DrawPart(int32_t index, int32_t colour, float left, float top, float width, float height, float x,
+                      float y, float xscale, float yscale, float angle, float alpha)
+{
+    TextureSlot* s = Texture_GetSlot(index);
+    if (!s) return false;
+    const QuadCorners q = PlaceQuad(x, y, 0, 0, width * xscale, height * yscale, angle, 0.001f);
+    const uint32_t c = ColourInPlace(colour, alpha, false);
+    const uint32_t cs[4] = {c, c, c, c};
+    EmitQuad(s, q, left * s->inverseWidth, top * s->inverseHeight, (left + width) * s->inverseWidth,
+             (top + height) * s->inverseHeight, cs);
+    return true;
+}
+
+bool TPE_DrawPart(const TexturePageEntry* e, int32_t colour, float left, float top, float width, float height, float x,
+                  float y, float xscale, float yscale, float angle, float alpha)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    const float sn = std::sin(angle), cs = std::cos(angle);
+    ClipToOffset(e, sn, cs, xscale, yscale, &left, &top, &width, &height, &x, &y);
+    float w = width, h = height;
+    if (e->cropWidth - left < w) w = e->cropWidth - left;
+    if (e->cropHeight - top < h) h = e->cropHeight - top;
+    if (w <= 0 || h <= 0) return true;
+    const QuadCorners q = PlaceQuad(x, y, 0, 0, w * xscale, h * yscale, angle, 0.001f);
+    const float rx = static_cast<float>(e->width) / e->cropWidth;
+    const float ry = static_cast<float>(e->height) / e->cropHeight;
+    EmitQuad(s, q, (e->x + left * rx) * s->inverseWidth, (e->y + top * ry) * s->inverseHeight,
+             (e->x + (left + w) * rx) * s->inverseWidth, (e->y + (top + h) * ry) * s->inverseHeight,
+             GetQuadColours(colour, alpha));
+    return true;
+}
+
+bool Texture_DrawGeneral(int32_t index, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float left, float top,
+                         float width, float height, float x, float y, float xscale, float yscale, float angle,
+                         float alpha)
+{
+    TextureSlot* s = Texture_GetSlot(index);
+    if (!s) return false;
+    const QuadCorners q = PlaceQuad(x, y, 0, 0, width * xscale, height * yscale, angle, 0.0001f);
+    const uint32_t cs[4] = {ColourInPlace(c1, alpha, false), ColourInPlace(c2, alpha, false),
+                            ColourInPlace(c3, alpha, false), ColourInPlace(c4, alpha, false)};
+    EmitQuad(s, q, left * s->inverseWidth, top * s->inverseHeight, (left + width) * s->inverseWidth,
+             (top + height) * s->inverseHeight, cs);
+    return true;
+}
+
+bool TPE_DrawGeneral(const TexturePageEntry* e, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float left, float top,
+                     float width, float height, float x, float y, float xscale, float yscale, float angle, float alpha)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    ClipToOffset(e, std::sin(angle), std::cos(angle), xscale, yscale, &left, &top, &width, &height, &x, &y);
+    const float w = e->cropWidth < width ? static_cast<float>(e->cropWidth) : width;
+    const float h = e->cropHeight < height ? static_cast<float>(e->cropHeight) : height;
+    const QuadCorners q = PlaceQuad(x, y, 0, 0, w * xscale, h * yscale, angle, 0.0001f);
+    uint32_t cs[4] = {ColourInPlace(c1, alpha, true), ColourInPlace(c2, alpha, true), ColourInPlace(c3, alpha, true),
+                      ColourInPlace(c4, alpha, true)};
+    if (CornerIdFlag) {
+        static constexpr uint32_t kIds[4] = {0, 1, 0x10000, 0x10001};
+        for (int i = 0; i < 4; ++i) cs[i] = (cs[i] & 0xFFFEFFFEu) | kIds[i];
+    }
+    EmitQuad(s, q, (e->x + left) * s->inverseWidth, (e->y + top) * s->inverseHeight, (e->x + left + w) * s->inverseWidth,
+             (e->y + top + h) * s->inverseHeight, cs);
+    return true;
+}
+
+bool Texture_DrawTiled(int32_t index, bool tileX, bool tileY, int32_t colour, float xorig, float yorig, float x,
+                       float y, float xscale, float yscale, float viewLeft, float viewTop, float viewWidth,
+                       float viewHeight, float alpha)
+{
+    TextureSlot* s = Texture_GetSlot(index);
+    if (!s) return false;
+    const int32_t w = static_cast<int32_t>(s->width * xscale);
+    const int32_t h = static_cast<int32_t>(s->height * yscale);
+    if (w <= 0 || h <= 0) return false;
+    int64_t col0 = 0, row0 = 0;
+    double colEnd = 0, rowEnd = 0;
+    TextureTileAxis(tileX, x, w, viewLeft, viewWidth, &col0, &colEnd);
+    TextureTileAxis(tileY, y, h, viewTop, viewHeight, &row0, &rowEnd);
+    const uint32_t c = ColourInPlace(colour, alpha, true);
+    const float tw = s->width * xscale, th = s->height * yscale;
+    const float u1 = s->width * s->inverseWidth, v1 = s->height * s->inverseHeight;
+    const float z = g_DrawDepth;
+    for (int64_t row = row0; static_cast<double>(row) < rowEnd; row += h) {
+        for (int64_t col = col0; static_cast<double>(col) < colEnd; col += w) {
+            const float px = static_cast<float>(col) - xorig * xscale;
+            const float py = static_cast<float>(row) - yorig * yscale;
+            auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleFan, s->texture, 24, 4));
+            v[0] = BatchVertex2D {0, 0, c, px, py, z};
+            v[1] = BatchVertex2D {u1, 0, c, px + tw, py, z};
+            v[2] = BatchVertex2D {u1, v1, c, px + tw, py + th, z};
+            v[3] = BatchVertex2D {0, v1, c, px, py + th, z};
+            if (!tileX) break;
+        }
+        if (!tileY) break;
+    }
+    return true;
+}
+
+bool TPE_DrawTiled(TexturePageEntry* e, bool tileX, bool tileY, int32_t colour, float xorig, float yorig, float x,
+                   float y, float xscale, float yscale, float alpha)
+{
+    TextureSlot* s = EntrySlot(e);
+    if (!s) return false;
+    if (xscale < 0.0001f || yscale < 0.0001f) return false;
+    if (LayerSystemOn && !ActiveCameraIsPlain2D(g_CameraManager)) tileX = tileY = false;
+    if (!tileX && !tileY) return TPE_DrawExt(e, colour, xorig, yorig, x, y, xscale, yscale, 0, alpha);
+
+    const float a = e->originalWidth * xscale, b = e->originalHeight * yscale;
+    // A frame of no size would tile without end.
+    if ((tileX && !(a > 0)) || (tileY && !(b > 0))) return false;
+    float firstX, firstY;
+    int64_t columns, rows;
+    TileAxis(tileX, x, a, g_CullRect.left, g_CullRect.right, &firstX, &columns);
+    TileAxis(tileY, y, b, g_CullRect.top, g_CullRect.bottom, &firstY, &rows);
+
+    const uint32_t* c = GetQuadColours(colour, alpha);
+    float u0, v0, u1, v1;
+    PageRect(e, s, &u0, &v0, &u1, &v1);
+    const float ox = e->xoffset * xscale, oy = e->yoffset * yscale;
+    const float cw = e->cropWidth * xscale, ch = e->cropHeight * yscale;
+    const float z = g_DrawDepth;
+    const int64_t runMax = (GetMaxBatchVertices() / 6) * 6;
+    int64_t remaining = columns * rows * 6;
+    int64_t cell = 0;
+    while (remaining > 0) {
+        const int32_t n = static_cast<int32_t>(remaining < runMax ? remaining : runMax);
+        auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleList, s->texture, 24, n));
+        for (int32_t i = 0; i < n; i += 6, ++cell) {
+            const float cx = firstX + static_cast<float>(cell % columns) * a + ox;
+            const float cy = firstY + static_cast<float>(cell / columns) * b + oy;
+            const float l = cx, t = cy, r = cx + cw, btm = cy + ch;
+            v[i + 0] = BatchVertex2D {u0, v1, c[0], l, btm, z};
+            v[i + 1] = BatchVertex2D {u0, v0, c[1], l, t, z};
+            v[i + 2] = BatchVertex2D {u1, v0, c[2], r, t, z};
+            v[i + 3] = BatchVertex2D {u1, v0, c[2], r, t, z};
+            v[i + 4] = BatchVertex2D {u1, v1, c[3], r, btm, z};
+            v[i + 5] = BatchVertex2D {u0, v1, c[0], l, btm, z};
+        }
+        remaining -= n;
+    }
+    return true;
+}
+
+void DrawQuadTextured(GLTexture* texture, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, float x1, float y1,
+                      float x2, float y2, float x3, float y3, float x4, float y4, float u0, float v0, float u1, float v1)
+{
+    const QuadCorners q = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
+    const uint32_t cs[4] = {c0, c1, c2, c3};
+    auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleList, texture, 24, 6));
+    WriteQuad(v, q, u0, v0, u1, v1, cs);
 }

@@ -1,5 +1,5 @@
-// The texture slot table: small integer texture indices for GL textures, and the hand-off from
-// the data file's TXTR chunk.
+// The texture slot table: small integer texture indices for GL textures, the hand-off from
+// the data file's TXTR chunk, and the routines that draw textures and texture-page entries.
 #ifndef RUNNER_GRAPHICS_GRAPHICS_TEXTURE_H
 #define RUNNER_GRAPHICS_GRAPHICS_TEXTURE_H
 
@@ -73,5 +73,44 @@ int32_t TexturePageMap_Lookup(int32_t page);
 bool ReadTexturesChunk(const ChunkView& chunk, const ImageBounds& image, std::string* error);
 // Texture groups follow the page map; declared weak until the texture-group code is linked.
 void TextureGroup_RemapTextures() __attribute__((weak));
+
+// Drawing whole textures (by slot index) and texture-page entries as quads in the vertex batch.
+// Angles are radians; corner colours run top-left, top-right, bottom-right, bottom-left. Each
+// answers false for a null entry or an invalid texture index, true when it drew or clipped to
+// nothing.
+bool Texture_Draw(int32_t index, float x, float y);
+bool TPE_Draw(TexturePageEntry* entry, float x, float y);
+// The entry on the corners top-left (x1, y1), top-right, bottom-right, bottom-left (x4, y4).
+bool TPE_DrawPos(const TexturePageEntry* entry, int32_t colour, float x1, float y1, float x2, float y2, float x3,
+                 float y3, float x4, float y4, float alpha);
+// Scaled and rotated about (x, y), with (xorig, yorig) of the image at that point.
+bool Texture_DrawExt(int32_t index, int32_t colour, float xorig, float yorig, float x, float y, float xscale,
+                     float yscale, float angle, float alpha);
+bool TPE_DrawExt(TexturePageEntry* entry, int32_t colour, float xorig, float yorig, float x, float y, float xscale,
+                 float yscale, float angle, float alpha);
+// The rectangle (left, top, width, height) of the image with its top-left at (x, y).
+bool Texture_DrawPart(int32_t index, int32_t colour, float left, float top, float width, float height, float x,
+                      float y, float xscale, float yscale, float angle, float alpha);
+bool TPE_DrawPart(const TexturePageEntry* entry, int32_t colour, float left, float top, float width, float height,
+                  float x, float y, float xscale, float yscale, float angle, float alpha);
+// As the part routines, with one colour per corner (c1 top-left to c4 bottom-left).
+bool Texture_DrawGeneral(int32_t index, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float left, float top,
+                         float width, float height, float x, float y, float xscale, float yscale, float angle,
+                         float alpha);
+bool TPE_DrawGeneral(const TexturePageEntry* entry, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float left,
+                     float top, float width, float height, float x, float y, float xscale, float yscale, float angle,
+                     float alpha);
+// Tiles across the view rectangle in the chosen directions, one fan per tile.
+bool Texture_DrawTiled(int32_t index, bool tileX, bool tileY, int32_t colour, float xorig, float yorig, float x,
+                       float y, float xscale, float yscale, float viewLeft, float viewTop, float viewWidth,
+                       float viewHeight, float alpha);
+// Tiles across the culling rectangle in the chosen directions, in runs of batch vertices.
+bool TPE_DrawTiled(TexturePageEntry* entry, bool tileX, bool tileY, int32_t colour, float xorig, float yorig, float x,
+                   float y, float xscale, float yscale, float alpha);
+// One quad of a GL texture on the four corners (top-left, top-right, bottom-right, bottom-left)
+// with the texture rectangle (u0, v0)-(u1, v1) and the four corner colours.
+void DrawQuadTextured(GLTexture* texture, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, float x1, float y1,
+                      float x2, float y2, float x3, float y3, float x4, float y4, float u0, float v0, float u1,
+                      float v1);
 
 #endif

@@ -1,9 +1,10 @@
 // CObjectDef: loading an object record, event inheritance and spreading, instance lists.
-#include "Platform/ByteRead.h"
 #include "Files/Object/Object_Class.h"
 
+#include "Files/Code/Code_CodeObject.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdlib>
@@ -35,7 +36,11 @@ std::vector<ObjectEvent*> s_loadedEvents;
 
 void ObjectDef_FreeLoadedEvents()
 {
-    for (ObjectEvent* e : s_loadedEvents) delete e;
+    // Each loaded event owns the code object its action list made.
+    for (ObjectEvent* e : s_loadedEvents) {
+        delete e->m_code;
+        delete e;
+    }
     s_loadedEvents.clear();
     s_loadedEvents.shrink_to_fit();
 }
