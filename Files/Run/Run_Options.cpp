@@ -1,8 +1,9 @@
 // Options chunk layouts (old and new), the name/value pairs and the "Linux" ini section.
 #include "Files/Run/Run_Options.h"
-#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Code_ErrorReport.h"
+#include "Files/Code/Code_Runtime.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
@@ -224,6 +225,7 @@ bool ReadOptionsChunk(const uint8_t* payload, uint32_t /*length*/, const ImageBo
             const uint32_t colour = static_cast<uint32_t>(strtoul(pairText(i, 1), nullptr, 0));
             g_OptionSettings.drawColour = g_OptionSettings.defaultDrawColour = colour;
             g_OptionSettings.drawColourSet = true;
+            SetDefaultDrawColour(colour);
             --kept;
         }
     }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Runtime.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -387,6 +388,7 @@ void EndGameCleanup()
         Room_ResetRunTime(0);
         Room_SetCurrent(nullptr);
         SetWindowCursor(0);
+        ResetDrawState();
         ResetCollisionTree();
         GC_Collect(4);
     } catch (QPKSLException& e) {
@@ -396,7 +398,10 @@ void EndGameCleanup()
 
 void ResetGameState()
 {
-    if (LayerSystemOn) GameClock.SetFrameRate(g_GameHeader.gameSpeed);
+    if (LayerSystemOn) {
+        DrawColourWord = DefaultDrawColour;
+        GameClock.SetFrameRate(g_GameHeader.gameSpeed);
+    }
     g_RunGameState.score = 0;
     g_RunGameState.lives = -1;
     g_RunGameState.cursorSprite = -1;

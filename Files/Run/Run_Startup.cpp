@@ -11,6 +11,7 @@
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_BuiltIn_Instance.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
@@ -95,7 +96,7 @@ void RegisterBuiltinFamilies()
         void (*registrar)();
     };
     static const Family families[] = {
-        {"HighScore..", nullptr}, {"Game..", &InitGameFunctions}, {"Math..", nullptr}, {"Graphic..", nullptr},
+        {"HighScore..", nullptr}, {"Game..", &InitGameFunctions}, {"Math..", nullptr}, {"Graphic..", &InitGraphicsFunctions},
         {"Action..", nullptr},    {"File..", nullptr},            {"Resource..", nullptr}, {"Interaction..", nullptr},
         {"3D..", nullptr},        {"Particle..", nullptr},        {"Misc..", nullptr},     {"DS..", nullptr},
         {"Sound..", nullptr},     {"Physics..", nullptr},         {"Gamepad..", nullptr},  {"Buffers..", nullptr},
@@ -211,6 +212,7 @@ void RunnerShutdown()
         FreeEventObjectLists();
         Object_FreeAll();
         VertexFormat_FreeAll();
+        FreeDrawState();
         ShutdownGraphics();
         ShutdownGraphicsDevice();
         Texture_FreeAll();

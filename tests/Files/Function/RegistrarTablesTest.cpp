@@ -1,6 +1,7 @@
 // Every built-in family's registrar: no duplicate names, no null routines, names that fit.
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
 
 TEST_F(RegistrarTablesTest, FamiliesRegisterDistinctNamedRoutines)
 {
-    const Registrar registrars[] = {&InitGameFunctions};
+    const Registrar registrars[] = {&InitGameFunctions, &InitGraphicsFunctions};
     for (Registrar registrar : registrars) {
         FreeBuiltinFunctions();
         registrar();
