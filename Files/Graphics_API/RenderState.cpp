@@ -3,9 +3,11 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
+#include "Files/Run/Run_Header.h"
 #include "Platform/Console.h"
 
 #include <cstring>
@@ -241,4 +243,17 @@ void RestoreDeviceRenderState()
     FlushBatch();
     SetTextureRepeat(g_TextureRepeat[0] != 0);
     RenderState_ForceAll();
+}
+
+// After a display change: the device applies its pending size, everything is cleared and every
+// state is sent again. Surfaces are freed first once the surface table exists.
+bool ResetGraphicsDevice()
+{
+    if (!GLResetDevice()) return false;
+    ClearBuffers(0, 0, 7, 1.0f);
+    if (LayerSystemOn)
+        RenderState_ForceAll();
+    else
+        RestoreDeviceRenderState();
+    return true;
 }

@@ -117,6 +117,8 @@ void SetTextureInterpolation(bool on);
 bool GetTextureInterpolation();
 void SetTextureRepeat(bool on);
 void RestoreDeviceRenderState();
+// The display-change path: device reset, a full clear, every state sent again.
+bool ResetGraphicsDevice();
 
 // Float states hold the bit pattern of a 32-bit float.
 int32_t FloatStateBits(float value);

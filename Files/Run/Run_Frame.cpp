@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
+#include "Files/Graphics_API/RenderState.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_EventLists.h"
@@ -116,7 +117,10 @@ void RunFrame()
             ++t.frameCounter;
             return;
         }
-        if (t.graphicsResetRequest) t.graphicsResetRequest = 0;
+        if (t.graphicsResetRequest) {
+            ResetGraphicsDevice();
+            t.graphicsResetRequest = 0;
+        }
         Start_Frame();
         DoAStep();
         End_Frame(NewRoomCode < 0 && g_DrawingEnabled);

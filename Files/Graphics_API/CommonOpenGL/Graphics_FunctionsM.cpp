@@ -1,7 +1,9 @@
 // Render and sampler states sent to GL, the viewport and scissor, clears and the screen read-back.
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
@@ -13,6 +15,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -343,4 +346,124 @@ uint32_t* ReadScreenPixels(int32_t, int32_t, int32_t x, int32_t y, int32_t width
         std::memcpy(result + rowBytes * static_cast<size_t>(i), temp + rowBytes * static_cast<size_t>(height - 1 - i), rowBytes);
     MEM_FREE(temp);
     return reinterpret_cast<uint32_t*>(result);
+}
+
+// ---------------------------------------------------------------------------
+// Frame buffers, texture read-back, writes and copies
+
+void GLBindFrameBuffer(int32_t frameBuffer, const char*)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer > 0 ? frameBuffer : 0));
+}
+
+uint8_t* GLTexture::GetPixels(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (w <= 0 || h <= 0) return nullptr;
+    if (frameBuffer < 0 && (g_TextureGlobalScale != 1 || glName < 0)) {
+        bool decoded = false;
+        const uint8_t* src = GetSourcePixels(&decoded);
+        if (src) {
+            auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(w) * h * 4));
+            // Rows wholly or partly outside the source stay zero.
+            for (int32_t row = 0; row < h; ++row) {
+                const int32_t sy = y + row;
+                if (sy < 0 || sy >= height) continue;
+                for (int32_t col = 0; col < w; ++col) {
+                    const int32_t sx = x + col;
+                    if (sx < 0 || sx >= width) continue;
+                    memcpy(block + (static_cast<size_t>(row) * w + col) * 4, src + (static_cast<size_t>(sy) * width + sx) * 4, 4);
+                }
+            }
+            if (decoded) FreePNGDecoder();
+            return block;
+        }
+    }
+    if (glName < 0) return nullptr;
+    FlushBatch();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glFlush();
+    GLuint temporary = 0;
+    glGenFramebuffers(1, &temporary);
+    GLBindFrameBuffer(static_cast<int32_t>(temporary), "GLTexture::GetPixels");
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(glName), 0);
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(w) * h * 4));
+    glFlush();
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, block);
+    glDeleteFramebuffers(1, &temporary);
+    GLBindFrameBuffer(g_RenderTargetFrameBuffer, "GLTexture::GetPixels");
+    return block;
+}
+
+uint8_t* GLTexture::ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (w <= 0 || h <= 0) return nullptr;
+    FlushBatch();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glFlush();
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(w) * h * 4));
+    GLBindFrameBuffer(frameBuffer, "GLTexture::ReadPixels");
+    glFlush();
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, block);
+    GLBindFrameBuffer(g_RenderTargetFrameBuffer, "GLTexture::ReadPixels");
+    return block;
+}
+
+void WriteTexturePixels(const uint32_t* pixels, GLTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    FlushBatch();
+    if (!texture || !pixels || texture->glName < 0) return;
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int32_t cw = w + std::min(x, 0);
+    if (x0 + cw > texture->width) cw = texture->width - x0;
+    int32_t ch = h + std::min(y, 0);
+    if (y0 + ch > texture->height) ch = texture->height - y0;
+    if (cw <= 0 || ch <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->glName));
+    MarkActiveStageDirty();
+    if (x >= 0 && y >= 0 && cw == w && ch == h) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return;
+    }
+    const int32_t skip = y < 0 ? -y : 0;
+    for (int32_t i = 0; i < ch; ++i)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + i, cw, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels + static_cast<size_t>(skip) * w + (x0 - x) + static_cast<size_t>(i) * w);
+}
+
+// The copy draws a textured quad into this target with a view of the whole texture.
+void GLTexture::CopyRectFrom(int32_t x, int32_t y, GLTexture* source, int32_t sx, int32_t sy, int32_t w, int32_t h)
+{
+    if (!source || source->width <= 0 || source->height <= 0) return;
+    FlushBatch();
+    const Matrix4 saved[3] = {g_Matrices[0], g_Matrices[1], g_Matrices[2]};
+    const GLViewportRecord savedViewport = g_GLViewport;
+    GLBindFrameBuffer(frameBuffer, "GLTexture::CopyRectFrom");
+    const int32_t orientation = RenderTargetOrientation;
+    RenderTargetOrientation = -1;
+    const float cx = static_cast<float>(width) / 2, cy = static_cast<float>(height) / 2;
+    const float eye[3] = {cx, cy, -16000}, target[3] = {cx, cy, 0}, up[3] = {0, 1, 0};
+    Matrix4 view, projection;
+    Matrix_LookAt(&view, eye, target, up);
+    SetMatrix(MATRIX_VIEW, &view);
+    MarkCullRectDirty();
+    Matrix_SetOrthographic(&projection, static_cast<float>(width), static_cast<float>(height), 1, 32000);
+    SetMatrix(MATRIX_PROJECTION, &projection);
+    MarkCullRectDirty();
+    g_NoCull = true;
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, width, height);
+    RenderTargetOrientation = orientation;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float sw = static_cast<float>(source->width), sh = static_cast<float>(source->height);
+    DrawQuadTextured(source, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, fx, fy, fx + fw, fy, fx + fw, fy + fh, fx,
+                     fy + fh, sx / sw, sy / sh, (sx + fw) / sw, (sy + fh) / sh);
+    FlushBatch();
+    g_Matrices[0] = saved[0];
+    g_Matrices[1] = saved[1];
+    g_Matrices[2] = saved[2];
+    SetMatrix(MATRIX_WORLD, &saved[2]);
+    SetMatrix(MATRIX_VIEW, &saved[0]);
+    SetMatrix(MATRIX_PROJECTION, &saved[1]);
+    SetGLViewport(savedViewport.x, savedViewport.y, savedViewport.width, savedViewport.height);
+    GLBindFrameBuffer(g_RenderTargetFrameBuffer, "GLTexture::CopyRectFrom");
 }

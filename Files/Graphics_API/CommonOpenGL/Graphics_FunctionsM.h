@@ -73,4 +73,10 @@ void ClearBuffers(uint32_t colour, int32_t stencil, int32_t flags, float depth);
 // Width x height RGBA pixels of the target being drawn, top row first; the caller frees them.
 uint32_t* ReadScreenPixels(int32_t, int32_t, int32_t x, int32_t y, int32_t width, int32_t height);
 
+class GLTexture;
+// Writes width x height RGBA words into the texture at (x, y), clipped to it.
+void WriteTexturePixels(const uint32_t* pixels, GLTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
+// Binds a frame buffer (0: the window) for the call site named.
+void GLBindFrameBuffer(int32_t frameBuffer, const char* site);
+
 #endif

@@ -85,6 +85,15 @@ public:
     // Sends the mip levels 1.. of a level-0 image to the bound GL texture.
     void BuildMipChain(int32_t width, int32_t height, int32_t bytesPerPixel, const uint8_t* pixels);
 
+    // Read-back and copies (Graphics_FunctionsM.cpp). A rectangle of the pixels (bytes R, G, B, A)
+    // in a new memory-manager block: from the source when there is no GL side (or the global
+    // texture scale is not 1), else read back from GL; null when there is nothing to read.
+    uint8_t* GetPixels(int32_t x, int32_t y, int32_t w, int32_t h);
+    // A rectangle of a render target's own frame buffer; rows in GL order.
+    uint8_t* ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h);
+    // Draws a rectangle of source into this render-target texture at (x, y).
+    void CopyRectFrom(int32_t x, int32_t y, GLTexture* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+
 private:
     bool LoadTextureFromPNG(int32_t mipMode);
     void SendLevel0(const void* pixels, int32_t mipMode, bool rgba4444);

@@ -143,6 +143,19 @@ TEST_F(FrameTest, FrameBracketFlushesOnceAndReadsPixels)
     g_GLDeviceInitialised = true;
 }
 
+TEST_F(FrameTest, DeviceResetClearsAndSendsEveryStateAgain)
+{
+    SetupView2D(0, 0, 64, 64, 0);
+    Rect(0, 0, 64, 64, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(10, 10), 0xFFFFFFFFu);
+    RenderState_Set(RS_AlphaBlendEnable, 0);
+    RenderState_Flush();
+    glEnable(GL_BLEND);   // GL changed behind the state block's back
+    ASSERT_TRUE(ResetGraphicsDevice());
+    EXPECT_EQ(Pixel(10, 10) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, RenderState_Get(RS_AlphaBlendEnable) != 0);
+}
+
 TEST_F(FrameTest, ProbeReadsTheContextAndVersionStrings)
 {
     testing::internal::CaptureStdout();

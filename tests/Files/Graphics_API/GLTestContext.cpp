@@ -3,6 +3,20 @@
 
 namespace gltest {
 
+namespace {
+
+// Mesa's software GL presents a flushed pbuffer through MIT-SHM PutImage, which the server
+// refuses for a pbuffer; only that refusal is ignored, every other X error still ends the run.
+int (*s_defaultXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+int s_shmOpcode = -1;
+int IgnoreShmPutImage(Display* display, XErrorEvent* error)
+{
+    if (s_shmOpcode >= 0 && error->request_code == s_shmOpcode && error->minor_code == 3) return 0;
+    return s_defaultXErrorHandler ? s_defaultXErrorHandler(display, error) : 0;
+}
+
+} // namespace
+
 bool MakeContext()
 {
     static int state = 0; // 0 untried, 1 ready, 2 failed
@@ -10,6 +24,9 @@ bool MakeContext()
     state = 2;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    int event = 0, first = 0;
+    if (!XQueryExtension(display, "MIT-SHM", &s_shmOpcode, &event, &first)) s_shmOpcode = -1;
+    s_defaultXErrorHandler = XSetErrorHandler(&IgnoreShmPutImage);
     const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
                               GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
                               GLX_STENCIL_SIZE, 8, None};
