@@ -100,7 +100,7 @@ void RegisterBuiltinFamilies()
         {"Action..", nullptr},    {"File..", nullptr},            {"Resource..", nullptr}, {"Interaction..", nullptr},
         {"3D..", nullptr},        {"Particle..", nullptr},        {"Misc..", nullptr},     {"DS..", nullptr},
         {"Sound..", nullptr},     {"Physics..", nullptr},         {"Gamepad..", nullptr},  {"Buffers..", nullptr},
-        {"Networking..", nullptr}, {"Shaders..", nullptr},        {"Quop..", nullptr},
+        {"Networking..", nullptr}, {"Shaders..", &InitVertexFormatFunctions},        {"Quop..", nullptr},
     };
     for (const Family& f : families) {
         g_TraceConsole->Output("%s", f.label);

@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_VertexFormat.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
 
 TEST_F(RegistrarTablesTest, FamiliesRegisterDistinctNamedRoutines)
 {
-    const Registrar registrars[] = {&InitGameFunctions, &InitGraphicsFunctions};
+    const Registrar registrars[] = {&InitGameFunctions, &InitGraphicsFunctions, &InitVertexFormatFunctions};
     for (Registrar registrar : registrars) {
         FreeBuiltinFunctions();
         registrar();
