@@ -143,13 +143,13 @@ CObjectDef* LookUpObject(int32_t objectIndex) { return g_ObjectHash ? g_ObjectHa
     ExecuteEventCode(event->m_code, self, other);   // ObjectEvent::Execute
 }
 
-// EventGateAllows' body, inlined into the frame passes' dispatch. Room_HasCurrent and
-// Room_ChangePending are read in place: this runs for every event.
+// EventGateAllows' body, inlined into the frame passes' dispatch (Room_HasCurrent and
+// Room_ChangePending are header-inline): this runs for every event.
 [[gnu::always_inline]] inline bool GateAllows(const CInstance* instance, int32_t type)
 {
-    if (!g_RoomStateHooks.hasCurrentRoom || !g_RoomStateHooks.hasCurrentRoom()) return false;
+    if (!Room_HasCurrent()) return false;
     if (type == EVENT_CLEANUP) return !g_SuppressedErrorRaised;
-    if (NewRoomCode == ROOM_CODE_NONE) return true;
+    if (!Room_ChangePending()) return true;
     const bool persistent = instance && (instance->m_instanceFlags & INSTANCE_FLAG_PERSISTENT);
     if (!persistent && !Room_CurrentIsPersistent()) return false;
     return PassesDuringRoomChange(type);

@@ -169,15 +169,11 @@ CollisionTree::Rect CollisionRect(const InstanceBox& b)
             std::max(b.top, b.bottom)};
 }
 
-void MarkForCollisionUpdate(CInstance* instance)
+void QueueForCollisionUpdate(CInstance* instance)
 {
-    CObjectDef* object = instance->m_object;
-    if (!object) return;
-    bool inEvents = (object->m_flags & OBJFLAG_COLLISION_EVENTS) != 0;
-    bool queried = (object->m_flags & OBJFLAG_MARKED_IN_TREE) != 0;
-    if (!inEvents && !queried && !(instance->m_instanceFlags & INSTANCE_FLAG_SOLID)) return;
     CollisionUpdateList.PushFront(&instance->m_updateLink);
-    if (inEvents) CollisionCheckList.PushFront(&instance->m_checkLink);
+    if (instance->m_object && (instance->m_object->m_flags & OBJFLAG_COLLISION_EVENTS))
+        CollisionCheckList.PushFront(&instance->m_checkLink);
 }
 
 void AddToCollisionTree(CInstance* instance)

@@ -3,6 +3,7 @@
 #ifndef RUNNER_OBJECT_COLLISION_H
 #define RUNNER_OBJECT_COLLISION_H
 
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_RTree.h"
 
@@ -33,7 +34,22 @@ extern bool g_CollisionAllInstances;
 extern int32_t g_CollisionPassNumber;
 
 void InitInstanceLink(InstanceLink* link, CInstance* owner);
-void MarkForCollisionUpdate(CInstance* instance);
+// Puts the instance on the update list and, when its object is in collision events, on the
+// check list: MarkForCollisionUpdate's work once its test has passed (call that instead).
+void QueueForCollisionUpdate(CInstance* instance);
+// Whether a change of the instance's box must reach the collision tree: only for instances
+// of objects in collision events or queries, and solid ones.
+inline bool NeedsCollisionUpdate(const CInstance* instance)
+{
+    const CObjectDef* object = instance->m_object;
+    return object && ((object->m_flags & (OBJFLAG_COLLISION_EVENTS | OBJFLAG_MARKED_IN_TREE)) ||
+                      (instance->m_instanceFlags & INSTANCE_FLAG_SOLID));
+}
+// The test is inline: every position and shape change asks it.
+inline void MarkForCollisionUpdate(CInstance* instance)
+{
+    if (NeedsCollisionUpdate(instance)) QueueForCollisionUpdate(instance);
+}
 void AddToCollisionTree(CInstance* instance);
 // Moves the instance's entry from its box before the change to its current box.
 void UpdateInCollisionTree(CInstance* instance, const InstanceBox& oldBox);

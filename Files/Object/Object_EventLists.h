@@ -80,17 +80,13 @@ void ForEachInstanceWithEvent(int32_t type, int32_t subtype, int64_t passStamp, 
 template <class F>
 void ForEachInstanceOfEventObjects(int32_t type, int32_t subtype, int64_t passStamp, F&& f);
 
-// Asks the cache for the parts of an instance that the frame passes read (list links,
-// creation stamp and flags, position and motion, path state). A hint only: an instance that
-// is not walked is not read.
+// Asks the cache for the parts of an instance that the frame passes read: the two lines
+// that open its fields (creation stamp, flags, list link, path state; then position, motion
+// and image state). A hint only: an instance that is not walked is not read.
 inline void PrefetchInstanceForPass(const CInstance* instance)
 {
     __builtin_prefetch(&instance->m_creationStamp);
-    __builtin_prefetch(&instance->m_instanceFlags);
     __builtin_prefetch(&instance->m_x);
-    __builtin_prefetch(&instance->m_hspeed);
-    __builtin_prefetch(&instance->m_pathTimeline);
-    __builtin_prefetch(&instance->m_roomNext);
 }
 
 // For a walk of a room list at instance i whose successor `next` was read: requests the
@@ -190,11 +186,11 @@ void ForEachInstanceOfEventObjects(int32_t type, int32_t subtype, int64_t passSt
         for (CInstanceList::Node* node = object->m_instances.First(); node;) {
             CInstanceList::Node* next = node->next;
             if (next) {
-                // An event pass reads the stamp, flags and object index, and for boundary
-                // tests the position and box; links and motion are not read here.
+                // An event pass reads the stamp, flags and object index (one line), and for
+                // boundary tests the position and box.
                 if (const CInstance* ahead = next->instance) {
                     __builtin_prefetch(&ahead->m_creationStamp);
-                    __builtin_prefetch(&ahead->m_instanceFlags);
+                    __builtin_prefetch(&ahead->m_x);
                     __builtin_prefetch(&ahead->m_bboxLeft);
                 }
                 if (next->next) __builtin_prefetch(next->next);

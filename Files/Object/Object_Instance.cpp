@@ -79,8 +79,8 @@ QPObjectBase* GetInstancePrototype()
 // Construction and destruction
 
 CInstance::CInstance(int32_t id, int32_t objectIndex, bool addToObjectLists, float x, float y)
-    : QPObjectBase(0, VALUE_UNSET), m_creationStamp(InstancePassCounter), m_id(id), m_x(x), m_y(y), m_xstart(x),
-      m_ystart(y), m_xprevious(x), m_yprevious(y)
+    : QPObjectBase(0, VALUE_UNSET), m_creationStamp(InstancePassCounter), m_x(x), m_y(y), m_xprevious(x),
+      m_yprevious(y), m_id(id), m_xstart(x), m_ystart(y)
 {
     InitInstanceLink(&m_checkLink, this);
     InitInstanceLink(&m_updateLink, this);

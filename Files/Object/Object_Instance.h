@@ -78,7 +78,9 @@ struct InstanceLink {
     CInstance* owner;
 };
 
-class CInstance final : public QPObjectBase {
+// Aligned to a cache line so the per-step fields at the start of its own fields always take
+// the same two lines.
+class alignas(64) CInstance final : public QPObjectBase {
 public:
     CInstance(int32_t id, int32_t objectIndex, bool addToObjectLists, float x, float y);
     ~CInstance() override;
@@ -167,64 +169,70 @@ public:
 
     bool IsLive() const { return (m_instanceFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
 
-    // ---- fields after the base, in record order
+    // ---- fields after the base. Nothing depends on their order (the save form and the
+    // built-in variables go by name), so they are grouped by use: what every frame pass
+    // reads comes first, hottest first, then what some passes read, then the rest.
+    // Event passes: creation stamp, flags, object, room link, path and timeline state.
     int64_t m_creationStamp;
-    CObjectDef* m_object = nullptr;
-    void* m_physicsBody = nullptr;
-    CSkeletonInstance* m_skeleton = nullptr;
-    QPObjectBase* m_sequenceInstance = nullptr;
     uint32_t m_instanceFlags = 0;
-    int32_t m_id;
     int32_t m_objectIndex = 0;
-    int32_t m_spriteIndex = -1;
-    float m_sequenceHead = 0;
-    float m_sequenceHeadPrevious = 0;
-    float m_sequenceSpeedScale = 1;
+    CInstance* m_roomNext = nullptr;
+    CObjectDef* m_object = nullptr;
+    PathTimelineState* m_pathTimeline = nullptr;
+    // Motion and animation: every instance in the step's prelude and the motion pass.
+    CSkeletonInstance* m_skeleton = nullptr;
+    float m_x;
+    float m_y;
+    float m_xprevious;
+    float m_yprevious;
+    float m_hspeed = 0;
+    float m_vspeed = 0;
+    float m_friction = 0;
+    float m_gravity = 0;
     float m_imageIndex = 0;
     float m_imageSpeed = 1;
+    int32_t m_spriteIndex = -1;
+    int32_t m_maskIndex = -1;
+    float m_speed = 0;
+    float m_direction = 0;
+    // Boundary and collision passes, list changes, drawing.
+    int32_t m_bboxLeft = 0;
+    int32_t m_bboxTop = 0;
+    int32_t m_bboxRight = 0;
+    int32_t m_bboxBottom = 0;
+    CInstance* m_roomPrevious = nullptr;
+    float m_gravityDirection = 270;
+    int32_t m_collisionPassStamp = -1;
+    InstanceLink m_updateLink;
+    InstanceLink m_checkLink;
     float m_xscale = 1;
     float m_yscale = 1;
     float m_angle = 0;
     float m_alpha = 1;
     uint32_t m_blend = 0xFFFFFF;
-    float m_x;
-    float m_y;
+    float m_depth = 0;
+    int32_t m_alarms[INSTANCE_ALARM_COUNT];
+    // The rest.
+    int32_t m_id;
+    int32_t m_layerId = -1;
     float m_xstart;
     float m_ystart;
-    float m_xprevious;
-    float m_yprevious;
-    float m_direction = 0;
-    float m_speed = 0;
-    float m_friction = 0;
-    float m_gravityDirection = 270;
-    float m_gravity = 0;
-    float m_hspeed = 0;
-    float m_vspeed = 0;
-    int32_t m_bboxLeft = 0;
-    int32_t m_bboxTop = 0;
-    int32_t m_bboxRight = 0;
-    int32_t m_bboxBottom = 0;
-    int32_t m_alarms[INSTANCE_ALARM_COUNT];
-    PathTimelineState* m_pathTimeline = nullptr;
-    CCode* m_creationCode = nullptr;
-    CCode* m_preCreationCode = nullptr;
-    CObjectDef* m_previousObject = nullptr;
-    int32_t m_layerId = -1;
-    int32_t m_maskIndex = -1;
-    int16_t m_layerState = 2;
-    uint32_t m_layerWord = 0;
-    CInstance* m_roomNext = nullptr;
-    CInstance* m_roomPrevious = nullptr;
-    InstanceLink m_checkLink;
-    InstanceLink m_updateLink;
-    InstanceLink m_snapshotLink;
-    float m_depth = 0;
     float m_sortDepth = 0;
     float m_skeletonFrameCount = -1;
-    int32_t m_collisionPassStamp = -1;
+    float m_sequenceHead = 0;
+    float m_sequenceHeadPrevious = 0;
+    float m_sequenceSpeedScale = 1;
+    uint32_t m_layerWord = 0;
+    int16_t m_layerState = 2;
     // Set once the instance has left every runner list: a release on the collector thread
     // must not touch those main-thread lists again.
     bool m_detached = false;
+    void* m_physicsBody = nullptr;
+    QPObjectBase* m_sequenceInstance = nullptr;
+    CCode* m_creationCode = nullptr;
+    CCode* m_preCreationCode = nullptr;
+    CObjectDef* m_previousObject = nullptr;
+    InstanceLink m_snapshotLink;
 
     // Flag 0x4000 from the scales, angle, blend and alpha.
     void UpdateUntransformedFlag();

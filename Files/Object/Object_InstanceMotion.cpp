@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Event.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_InstanceMath.h"
 #include "Files/Path/Path_Main.h"
@@ -39,11 +40,9 @@ float Clamp01(float f)
 void CInstance::BoxChanged()
 {
     m_instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-    // MarkForCollisionUpdate's own first test, made before the call: only instances of
-    // objects in collision events or queries, and solid ones, are queued.
-    const CObjectDef* o = m_object;
-    if (o && ((o->m_flags & (OBJFLAG_COLLISION_EVENTS | OBJFLAG_MARKED_IN_TREE)) || (m_instanceFlags & INSTANCE_FLAG_SOLID)))
-        MarkForCollisionUpdate(this);
+    // MarkForCollisionUpdate spelt out: one inline level less keeps SetPosition small
+    // enough to be inlined into the motion step.
+    if (NeedsCollisionUpdate(this)) QueueForCollisionUpdate(this);
 }
 
 void CInstance::SetPosition(float x, float y)
@@ -480,5 +479,7 @@ void CInstance::AdvanceImage(float frames)
         m_imageIndex += n;
         wrapped = true;
     }
-    if (wrapped) PerformInstanceEvent(this, this, EVENT_OTHER, OTHER_EVENT_ANIMATION_END);
+    // Raised for every wrap (every step without a sprite): m_object, the table's object for
+    // m_objectIndex or null, saves the table lookup (null takes it).
+    if (wrapped) PerformInstanceEventOf(this, m_object, EVENT_OTHER, OTHER_EVENT_ANIMATION_END);
 }

@@ -4,14 +4,10 @@
 int32_t NewRoomCode = ROOM_CODE_NONE;
 RoomStateHooks g_RoomStateHooks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-bool Room_HasCurrent() { return g_RoomStateHooks.hasCurrentRoom && g_RoomStateHooks.hasCurrentRoom(); }
-
 bool Room_CurrentIsPersistent()
 {
     return Room_HasCurrent() && g_RoomStateHooks.currentRoomPersistent && g_RoomStateHooks.currentRoomPersistent();
 }
-
-bool Room_ChangePending() { return NewRoomCode != ROOM_CODE_NONE; }
 
 CInstance* Room_FirstActiveInstance()
 {

@@ -35,9 +35,10 @@ struct RoomStateHooks {
 };
 extern RoomStateHooks g_RoomStateHooks;
 
-bool Room_HasCurrent();
+// Inline: the event dispatch asks both for every event it runs.
+inline bool Room_HasCurrent() { return g_RoomStateHooks.hasCurrentRoom && g_RoomStateHooks.hasCurrentRoom(); }
+inline bool Room_ChangePending() { return NewRoomCode != ROOM_CODE_NONE; }
 bool Room_CurrentIsPersistent();
-bool Room_ChangePending();
 CInstance* Room_FirstActiveInstance();
 CInstance* Room_NextActiveInstance(CInstance* instance);
 CInstance* Room_FirstDeactivatedInstance();
