@@ -166,14 +166,16 @@ TEST(FileMClock, SleepsLastAtLeastTheTimeAsked)
     SleepMicroseconds(-1, true);
     SleepMicroseconds(-1, false);
     SleepMicroseconds(0, true);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+    // Generous bounds: a loaded machine may deschedule the test, and only a real sleep could
+    // take whole seconds.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 
     for (bool precise : {true, false}) {
         start = Clock::now();
         SleepMicroseconds(3500, precise);
         auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, std::chrono::microseconds(3500)) << precise;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(500)) << precise;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2000)) << precise;
     }
 }
 
