@@ -1,7 +1,10 @@
-// The start-up splash, drawn with plain GL over the whole window.
+// The start-up splash, stretched over the whole window through the vertex batch.
 #include "Linux/Linux_Splash.h"
 
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
+#include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
+#include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/Linux/IO_Files.h"
 #include "Files/Run/Run_Header.h"
@@ -9,7 +12,6 @@
 #include "Linux/Linux_Window.h"
 #include "Platform/MemoryManager.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,27 +19,26 @@
 namespace {
 
 char* s_splashFile = nullptr;
-GLuint s_splashTexture = 0;
+GLTexture* s_splashTexture = nullptr;
 bool s_splashLoaded = false;
 
+// The splash file is kept while the splash runs: the texture uploads from it on first bind.
+// A file that cannot be read, or that is no image, ends the process.
 void LoadSplash()
 {
     s_splashLoaded = true;
     int32_t size = 0;
     s_splashFile = ReadBundleFile("splash.png", &size);
     int32_t w = -1, h = -1;
-    const uint32_t* pixels = s_splashFile ? DecodePNG(s_splashFile, size, &w, &h, false) : nullptr;
-    if (!pixels) {
+    const bool decodes = s_splashFile && DecodePNG(s_splashFile, size, &w, &h, false) != nullptr;
+    FreePNGDecoder();
+    if (!decodes) {
         static const char kMessage[] = "Unable to load the splash file\n";
         (void)!write(2, kMessage, sizeof kMessage - 1);
         exit(1);
     }
-    glGenTextures(1, &s_splashTexture);
-    glBindTexture(GL_TEXTURE_2D, s_splashTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    FreePNGDecoder();
+    TextureInfo info {};
+    s_splashTexture = GLTexture::CreateFromData(s_splashFile, size, &info, kTextureFormatRGBA8888, false);
 }
 
 } // namespace
@@ -65,28 +66,18 @@ void DrawSplash(int32_t mode)
     if (!s_splashLoaded) LoadSplash();
     const float w = static_cast<float>(g_WindowWidth);
     const float h = static_cast<float>(g_WindowHeight);
-    glViewport(0, 0, g_WindowWidth, g_WindowHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    DrawClear(0xFF000000u);
+    SetViewport(0, 0, g_WindowWidth, g_WindowHeight);
+    SetupView2D(0, 0, w, h, 0);
     // Two triangles stretching the image over the window, white, at depth 1.
-    const float vertices[6][5] = {{0, 0, 1, 0, 0}, {w, 0, 1, 1, 0}, {w, h, 1, 1, 1},
-                                  {w, h, 1, 1, 1}, {0, h, 1, 0, 1}, {0, 0, 1, 0, 0}};
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, s_splashTexture);
-    glColor4f(1, 1, 1, 1);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof vertices[0], &vertices[0][0]);
-    glTexCoordPointer(2, GL_FLOAT, sizeof vertices[0], &vertices[0][3]);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_TEXTURE_2D);
+    auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleList, s_splashTexture, 24, 6));
+    const uint32_t white = 0xFFFFFFFFu;
+    v[0] = {0, 0, white, 0, 0, 1};
+    v[1] = {1, 0, white, w, 0, 1};
+    v[2] = {1, 1, white, w, h, 1};
+    v[3] = {1, 1, white, w, h, 1};
+    v[4] = {0, 1, white, 0, h, 1};
+    v[5] = {0, 0, white, 0, 0, 1};
 }
 
 void ShowSplash()
