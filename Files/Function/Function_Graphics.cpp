@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
@@ -14,13 +15,7 @@
 #include <cmath>
 #include <iterator>
 
-// Surfaces and view ports live in their own files; until those are linked in, clearing treats the
-// window as the target and pixel reads map room points unchanged.
-int32_t Surface_GetTarget() __attribute__((weak));
-bool Surface_Exists(int32_t id) __attribute__((weak));
-int32_t Surface_GetWidth(int32_t id) __attribute__((weak));
-int32_t Surface_GetHeight(int32_t id) __attribute__((weak));
-int32_t Surface_GetTexture(int32_t id) __attribute__((weak));
+// View ports live in their own file; until it is linked in, pixel reads map room points unchanged.
 void ViewPort_RoomToScreen(int32_t index, float roomX, float roomY, int32_t* x, int32_t* y) __attribute__((weak));
 // The index of the view being drawn (0 outside view drawing).
 extern int32_t g_ViewCurrent __attribute__((weak));
@@ -148,9 +143,8 @@ const uint32_t* GetQuadColours(int32_t colour, float alpha)
 void DrawClear(uint32_t colour)
 {
     FlushBatch();
-    const int32_t target = Surface_GetTarget ? Surface_GetTarget() : -1;
-    if (target != -1 && Surface_Exists && Surface_Exists(target) && Surface_GetWidth && Surface_GetHeight &&
-        Surface_GetTexture) {
+    const int32_t target = Surface_GetTarget();
+    if (target != -1 && Surface_Exists(target)) {
         const int32_t width = Surface_GetWidth(target), height = Surface_GetHeight(target);
         const IntRect view = g_Viewport;
         const GLTexture* texture = Texture_GetGL(Surface_GetTexture(target));

@@ -2,7 +2,9 @@
 #include "Files/Graphics_API/RenderState.h"
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -245,10 +247,12 @@ void RestoreDeviceRenderState()
     RenderState_ForceAll();
 }
 
-// After a display change: the device applies its pending size, everything is cleared and every
-// state is sent again. Surfaces are freed first once the surface table exists.
+// After a display change: surfaces go, the device applies its pending size, everything is
+// cleared and every state is sent again.
 bool ResetGraphicsDevice()
 {
+    Surface_FreeAll();
+    RenderTarget_Reset();
     if (!GLResetDevice()) return false;
     ClearBuffers(0, 0, 7, 1.0f);
     if (LayerSystemOn)

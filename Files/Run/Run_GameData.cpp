@@ -9,13 +9,16 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Support/Support_Ini.h"
 #include "Files/Code/Code_GC.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Data.h"
 #include "Files/Run/Run_Code.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_Options.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -262,8 +265,8 @@ const DispatchEntry kDispatch[] = {
     {ChunkTag("STAT"), nullptr},
     // Readers of these chunks are not built yet.
     {ChunkTag("LANG"), nullptr},            {ChunkTag("EXTN"), nullptr},           {ChunkTag("SOND"), nullptr},
-    {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), nullptr},           {ChunkTag("BGND"), nullptr},
-    {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), nullptr},
+    {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), &ReadSpritesChunk},           {ChunkTag("BGND"), nullptr},
+    {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), &Font_Load},
     {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), &DispatchCodeChunk},
     {ChunkTag("FUNC"), &DispatchFunctionsChunk},            {ChunkTag("TXTR"), &ReadTexturesChunk},           {ChunkTag("AUDO"), nullptr},
     {ChunkTag("EMBI"), nullptr},            {ChunkTag("TGIN"), nullptr},           {ChunkTag("TAGS"), nullptr},
@@ -396,6 +399,10 @@ bool ProcessChunks(const uint8_t* image, size_t size)
     InitObjectTable();
     Room_Init();
     ResetOptions();
+    if (g_GameHeader.majorVersion > 1) {
+        g_CameraManager.Reset();
+        g_DefaultCameraId = g_CameraManager.CreateCamera()->GetID();
+    }
     ForgetImagePointers();
     if (g_CompiledCodeLink) BuildVariableTablesFromLink(g_CompiledCodeLink);
     g_GC.allocationGeneration = 4;

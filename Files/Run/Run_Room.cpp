@@ -8,6 +8,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Runtime.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -256,6 +257,11 @@ void RoomEnd(bool gameEnd)
 {
     CRoom* room = CurrentRoom;
     if (!room) return;
+    // View cameras of a persistent room survive its end.
+    for (CView* view : room->m_views)
+        if (view && view->cameraId != -1)
+            if (CCamera* camera = g_CameraManager.GetCamera(view->cameraId)) camera->m_keep = room->m_persistent;
+    if (LayerSystemOn) g_CameraManager.OnRoomEnd();
     SettleLists();
 
     const int32_t pending = NewRoomCode;
@@ -336,7 +342,10 @@ void RoomStart(int32_t index, bool gameStart)
         room->CopyFrom(Room_Get(index), false, true);
     }
     RebuildCollisionTree(true);
-    if (LayerSystemOn) InitRoomLayers(room);
+    if (LayerSystemOn) {
+        g_CameraManager.OnRoomStart();
+        InitRoomLayers(room);
+    }
 
     JoinCarriedInstances(room);
     if (fresh) RunCreationEvents(room);

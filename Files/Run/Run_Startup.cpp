@@ -12,6 +12,7 @@
 #include "Files/Code/Variable_BuiltIn_Instance.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
@@ -22,6 +23,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_Frame.h"
@@ -71,6 +73,7 @@ void OutOfMemory(const char* text, int) { ReportOutOfMemory("%s", text); }
 bool RunnerInit()
 {
     MemoryManager::SetFailureHandler(&OutOfMemory);
+    g_RoomCopyHooks.cloneCamera = &Camera_CloneForRoomCopy;
     ResetTimeBase();
     Crc32_InitTable();
     try {
@@ -223,6 +226,7 @@ void RunnerShutdown()
         Path_FreeAll();
         FreeLayerPools();
         ShaderManager_FreeAll();
+        g_CameraManager.Shutdown();
         GC_ReleaseRoots();
         FreeAllDsMaps();
         GC_CollectAll();

@@ -1,11 +1,16 @@
-// CSprite (size, origin, box, frames, kind, masks, sequence keys), its pixel tests, skeleton records.
+// CSprite (size, origin, box, frames, kind, masks, sequence keys): loading, drawing, pixel tests; skeleton records.
 #ifndef RUNNER_SPRITE_SPRITE_CLASS_H
 #define RUNNER_SPRITE_SPRITE_CLASS_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class CBitmap32;
+class CInstance;
 class CSprite;
+class ImageBounds;
+struct TexturePageEntry;
 
 // Sprite kinds.
 constexpr int32_t SPRITE_KIND_BITMAP = 0;
@@ -82,10 +87,55 @@ public:
 // A sprite. Owned by the sprite table (Sprite_Main.h).
 class CSprite {
 public:
-    CSprite() = default;
+    CSprite();
     ~CSprite();
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
+
+    // Returns the sprite to its empty state: frees skeleton, bitmaps, owned frame records,
+    // texture slots and run-time masks and resets size, origin, box and flags.
+    void Clear();
+    // Reads the SPRT record at offset `record` of the image; majorVersion is the data file's
+    // major version. Every offset is checked against the image first: a record that does not
+    // fit answers false with the reason in *error.
+    bool LoadFromData(const ImageBounds& image, uint32_t record, int32_t majorVersion, std::string* error);
+    // Recomputes the bounding radius from origin and size.
+    void ComputeBoundingRadius();
+    // Turns the data file's packed masks into run-time masks, once.
+    void ExpandMasks();
+    // Frees every frame texture slot (slots become -1).
+    void FreeFrameTextures();
+
+    // The texture handle of a frame: with frame entries the entry's address (frame wrapped into
+    // the frame count), else the frame's texture slot (wrapped likewise); -1 without frames or
+    // for vector sprites.
+    intptr_t GetFrameTexture(int32_t frame) const;
+    // The opaque part of a frame: with frame entries the entry's crop rectangle, else the frame
+    // bitmap's box of non-transparent pixels; all 0 when the frame is out of range.
+    SpriteRect GetFrameBounds(int32_t frame) const;
+    // The frame index f wrapped into 0..count-1 (C remainder, negatives moved up by count).
+    int32_t WrapFrame(int32_t frame) const;
+    // Whether a sequence drives the frames.
+    bool HasSequence() const { return !m_sequenceKeys.empty(); }
+
+    // Drawing. Frames wrap into the frame count; culled operations test the bounding radius
+    // (scaled for the scaled ones) against the culling rectangle. Angles are degrees.
+    void Draw(int32_t frame, float x, float y) const;
+    void DrawExt(float frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
+                 float alpha) const;
+    void DrawInstance(CInstance* instance) const;
+    void DrawInstanceSimple(CInstance* instance) const;
+    void DrawStretched(int32_t frame, int32_t colour, float x, float y, float width, float height, float alpha) const;
+    void DrawPart(int32_t frame, int32_t colour, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, float alpha) const;
+    void DrawGeneral(int32_t frame, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float left, float top,
+                     float width, float height, float x, float y, float xscale, float yscale, float angle,
+                     float alpha) const;
+    void DrawTiled(int32_t frame, bool htile, bool vtile, float x, float y, float xscale, float yscale,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour,
+                   float alpha) const;
+    void DrawPos(int32_t frame, int32_t colour, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                 float y4, float alpha) const;
 
     // True when the sprite has run-time masks (otherwise it counts as solid over its frame).
     bool MasksValid() const { return !m_masks.empty(); }
@@ -109,8 +159,12 @@ public:
     int32_t m_height = 1;
     int32_t m_originX = 0;
     int32_t m_originY = 0;
+    // 0 automatic, 1 full image, 2 manual.
+    int32_t m_bboxMode = 0;
     SpriteRect m_bbox {0, 0, 0, 0};
     int32_t m_frameCount = 0;
+    // Largest distance from the origin to a frame corner, rounded up; culling grows by it.
+    int32_t m_boundingRadius = 0;
     // Frames per second (type 0) or per game frame (type 1).
     float m_playbackSpeed = 30.0f;
     int32_t m_playbackSpeedType = 0;
@@ -118,17 +172,43 @@ public:
     // Collision kind: precise (pixel masks) or rotated rectangle; neither is a plain rectangle.
     bool m_precise = true;
     bool m_rotatedRect = false;
+    bool m_transparent = true;
+    bool m_smooth = false;
+    bool m_preload = true;
+    // One mask per frame (else one mask serves every frame).
+    bool m_separateMasks = true;
+    // Set for vector records of the data file.
+    bool m_vectorFromDataFile = false;
+    // The frame entries are owned records (run-time sprites), not entries of the data file.
+    bool m_ownsFrameEntries = false;
+    int32_t m_ownedFrameEntryCount = 0;
+    // Frames as texture-page entries, one per frame (null entries allowed); empty when the
+    // frames are texture slots instead.
+    std::vector<TexturePageEntry*> m_frames;
+    // Frame texture slots (owned, -1 for none), used when there are no frame entries.
+    std::vector<int32_t> m_textures;
+    // Frame bitmaps (owned) of run-time sprites.
+    std::vector<CBitmap32*> m_bitmaps;
+    // Packed masks inside the loaded data file (not owned) and how many there are.
+    const uint8_t* m_dataMasks = nullptr;
+    int32_t m_dataMaskCount = 0;
     // Run-time masks: m_width x m_height bytes each, rows from the top, 1 = solid.
     std::vector<std::vector<uint8_t>> m_masks;
     // Skeleton data of a skeletal sprite (owned), else null.
     CSkeletonSprite* m_skeleton = nullptr;
     // Frame keys of the sequence that plays the sprite; empty when no sequence does.
     std::vector<SequenceFrameKey> m_sequenceKeys;
+    // The table's copy of the name (not owned); null for none.
+    const char* m_name = nullptr;
     int32_t m_index = 0;
 
 private:
     bool FrameOpening(int32_t& frame, bool& answer) const;
     bool MapFloor(int32_t mask, float dx, float dy, float s, float c, float xscale, float yscale) const;
+    bool Visible(float x, float y, float extent, bool useDepthTest) const;
+    void DrawFrameExt(int32_t f, int32_t colour, float xorig, float yorig, float x, float y, float xscale,
+                      float yscale, float angle, float alpha) const;
+    void ReportDrawError(bool drawn) const;
 };
 
 // Pixel overlap of two placed sprites over the intersection of their boxes. A sprite without

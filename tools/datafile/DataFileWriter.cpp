@@ -380,6 +380,131 @@ static void WriteTextures(Image& img, const std::vector<TexturePageEntrySpec>& e
     img.EndChunk(len);
 }
 
+// ---- Sprites (SPRT)
+
+// SPRT: a counted table of record offsets (0 for an empty slot), then each record in the
+// versioned layout, version 3, kind 0: fixed fields, -1, version, kind, playback speed and type,
+// sequence and nine-slice offsets 0 (files of major version 2 or more), the frame list of
+// texture-page entry offsets, the mask count and the packed masks. It follows TPAG, whose
+// entry offsets are read back from the table that starts at tpagAt (when entries were written).
+static void WriteSprites(Image& img, const std::vector<std::optional<SpriteSpec>>& sprites, uint32_t tpagAt,
+                         size_t entryCount, int32_t majorVersion)
+{
+    auto entryOffset = [&](int32_t index) -> uint32_t {
+        if (index < 0 || static_cast<size_t>(index) >= entryCount) return 0;
+        const uint8_t* at = img.Bytes().data() + tpagAt + 12 + 4 * static_cast<size_t>(index);
+        return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+               (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+    };
+    const uint32_t len = img.BeginChunk("SPRT");
+    img.U32(static_cast<uint32_t>(sprites.size()));
+    const uint32_t table = img.Here();
+    img.Zero(4 * sprites.size());
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        if (!sprites[i]) continue;
+        const SpriteSpec& s = *sprites[i];
+        img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(s.name);
+        for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop, int32_t(s.transparent),
+                          int32_t(s.smooth), int32_t(s.preload), s.bboxMode, s.collisionKind, s.originX, s.originY})
+            img.I32(v);
+        img.I32(-1);
+        img.I32(3);
+        img.I32(0);
+        if (majorVersion > 1) {
+            img.F32(s.playbackSpeed);
+            img.I32(s.playbackSpeedType);
+            img.U32(0);   // sequence
+            img.U32(0);   // nine-slice
+        }
+        img.U32(static_cast<uint32_t>(s.frames.size()));
+        for (int32_t f : s.frames) img.U32(entryOffset(f));
+        img.U32(static_cast<uint32_t>(s.masks.size()));
+        const size_t w = static_cast<size_t>(std::max(s.width, 0)), h = static_cast<size_t>(std::max(s.height, 0));
+        const size_t stride = (w + 7) / 8;
+        for (const std::vector<uint8_t>& mask : s.masks) {
+            std::vector<uint8_t> packed(stride * h, 0);
+            for (size_t y = 0; y < h; ++y)
+                for (size_t x = 0; x < w; ++x)
+                    if (y * w + x < mask.size() && mask[y * w + x]) packed[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            img.Bytes(packed.data(), packed.size());
+        }
+        img.Zero((4 - img.Here() % 4) % 4);
+    }
+    img.EndChunk(len);
+}
+
+// ---- Fonts (FONT)
+
+// FONT: a counted table of record offsets (0 for an empty slot); each font's glyph records
+// (16 bytes and the kerning pairs) precede its record. The texture-page entry offset is read
+// back from the TPAG table at tpagAt. False (with the reason) for an entry index not written.
+static bool WriteFonts(Image& img, const std::vector<std::optional<FontSpec>>& fonts, uint32_t tpagAt,
+                       size_t entryCount, int32_t version, std::string* error)
+{
+    const uint32_t len = img.BeginChunk("FONT");
+    img.U32(static_cast<uint32_t>(fonts.size()));
+    const uint32_t table = img.Here();
+    img.Zero(4 * fonts.size());
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        if (!fonts[i]) continue;
+        const FontSpec& f = *fonts[i];
+        uint32_t entry = 0;
+        if (f.texturePageEntry >= 0) {
+            if (static_cast<size_t>(f.texturePageEntry) >= entryCount) {
+                *error = "font " + f.name + " names texture page entry " + std::to_string(f.texturePageEntry) +
+                         " of " + std::to_string(entryCount);
+                return false;
+            }
+            const uint8_t* at = img.Bytes().data() + tpagAt + 12 + 4 * static_cast<size_t>(f.texturePageEntry);
+            entry = static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                    (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+        }
+        auto u16 = [&](uint32_t v) {
+            img.U8(static_cast<uint8_t>(v & 0xFF));
+            img.U8(static_cast<uint8_t>((v >> 8) & 0xFF));
+        };
+        std::vector<uint32_t> glyphAt;
+        for (const FontGlyphSpec& g : f.glyphs) {
+            glyphAt.push_back(img.Here());
+            u16(g.code);
+            for (int16_t v : {g.x, g.y, g.width, g.height, g.shift, g.offset}) u16(static_cast<uint16_t>(v));
+            u16(static_cast<uint32_t>(g.kerning.size()));
+            for (const auto& [preceding, adjustment] : g.kerning) {
+                u16(static_cast<uint16_t>(preceding));
+                u16(static_cast<uint16_t>(adjustment));
+            }
+        }
+        img.Zero((4 - img.Here() % 4) % 4);
+        uint32_t sizeWord;
+        if (f.sizeWord) {
+            sizeWord = *f.sizeWord;
+        } else if (version > 16 && f.size != static_cast<float>(static_cast<int32_t>(f.size))) {
+            memcpy(&sizeWord, &f.size, sizeof sizeWord);
+            sizeWord |= 0x80000000u;
+        } else {
+            sizeWord = static_cast<uint32_t>(static_cast<int32_t>(f.size));
+        }
+        const uint32_t antialias = f.antialias >= 0 ? static_cast<uint32_t>(f.antialias + 1) & 0xFF : 0;
+        img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(f.name);
+        img.Str(f.fontName);
+        img.U32(sizeWord);
+        img.U32(f.bold ? 1 : 0);
+        img.U32(f.italic ? 1 : 0);
+        img.U32(static_cast<uint32_t>(f.first) | static_cast<uint32_t>(f.charset) << 16 | antialias << 24);
+        img.I32(f.last);
+        img.U32(entry);
+        img.F32(f.xscale);
+        img.F32(f.yscale);
+        if (version > 16) img.I32(f.ascenderOffset);
+        img.U32(static_cast<uint32_t>(glyphAt.size()));
+        for (uint32_t g : glyphAt) img.U32(g);
+    }
+    img.EndChunk(len);
+    return true;
+}
+
 // Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, TPAG, TXTR, ROOM, then STRG once every
 // string is known.
 bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
@@ -478,7 +603,11 @@ bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
     }
     img.EndChunk(len);
 
+    const uint32_t texturesAt = img.Here();
     WriteTextures(img, m_texturePageEntries, m_texturePages, m_header.majorVersion >= 2);
+    if (!m_sprites.empty()) WriteSprites(img, m_sprites, texturesAt, m_texturePageEntries.size(), m_header.majorVersion);
+    if (!m_fonts.empty() && !WriteFonts(img, m_fonts, texturesAt, m_texturePageEntries.size(), m_header.version, error))
+        return false;
     if (!m_rooms.empty() && !WriteRooms(img, m_rooms, codeIndex)) return false;
 
     img.WriteStringTable();

@@ -222,6 +222,58 @@ struct TexturePageEntrySpec {
     int16_t texture = 0;
 };
 
+// ---- Sprites (SPRT)
+
+// A bitmap sprite, written in the versioned record layout (record version 3, kind 0). Frames
+// name texture-page entries by their TPAG index (-1: a null frame). Masks are given unpacked,
+// width x height bytes each (non-zero = solid), and are packed one bit per pixel in the file.
+struct SpriteSpec {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 0;           // 1 precise, 2 rotated rectangle
+    int32_t originX = 0, originY = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    std::vector<int32_t> frames;
+    std::vector<std::vector<uint8_t>> masks;
+};
+
+// ---- Fonts (FONT)
+
+// One glyph record: image rectangle relative to the font's texture-page entry, pen advance
+// (shift), image offset and kerning pairs {code of the preceding character, adjustment}.
+struct FontGlyphSpec {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0;
+    int16_t shift = 0, offset = 0;
+    std::vector<std::pair<int16_t, int16_t>> kerning;
+};
+
+// A font record in the layout of the header version (the ascender offset only above 16).
+// The glyph image comes from a texture-page entry named by its TPAG index (-1: none). Glyphs
+// are written in the order given; the runner wants them in ascending code order.
+struct FontSpec {
+    std::string name;                    // resource name
+    std::string fontName;                // typeface
+    float size = 12;                     // above version 16 a fractional size is written as float bits with bit 31 set
+    std::optional<uint32_t> sizeWord;    // written as is instead of size when given
+    bool bold = false;
+    bool italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0;
+    int32_t antialias = -1;              // -1: not given; else the level, written as level + 1
+    int32_t last = 127;
+    int32_t texturePageEntry = -1;
+    float xscale = 1, yscale = 1;
+    int32_t ascenderOffset = 0;
+    std::vector<FontGlyphSpec> glyphs;
+};
+
 // Collects the game's parts, then lays out the file. Code indices are positions in the
 // compiled-script table, found by function name.
 class DataFileWriter {
@@ -242,6 +294,12 @@ public:
     // A texture page (TXTR) and a texture page entry (TPAG), each at the next index.
     void AddTexturePage(TexturePageSpec page) { m_texturePages.push_back(std::move(page)); }
     void AddTexturePageEntry(TexturePageEntrySpec entry) { m_texturePageEntries.push_back(entry); }
+    // A sprite (SPRT) at the next index, or an empty slot (record offset 0).
+    void AddSprite(SpriteSpec sprite) { m_sprites.emplace_back(std::move(sprite)); }
+    void AddEmptySpriteSlot() { m_sprites.emplace_back(); }
+    // A font (FONT) at the next index, or an empty slot (record offset 0).
+    void AddFont(FontSpec font) { m_fonts.emplace_back(std::move(font)); }
+    void AddEmptyFontSlot() { m_fonts.emplace_back(); }
 
     // The position of a compiled function in the table; -1 when absent.
     int32_t CodeIndexOf(const std::string& function) const;
@@ -261,6 +319,8 @@ private:
     std::vector<std::optional<RoomSpec>> m_rooms;
     std::vector<TexturePageSpec> m_texturePages;
     std::vector<TexturePageEntrySpec> m_texturePageEntries;
+    std::vector<std::optional<SpriteSpec>> m_sprites;
+    std::vector<std::optional<FontSpec>> m_fonts;
 };
 
 } // namespace datafile

@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 
 #include "Files/Code/Code_Common.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
@@ -231,6 +232,7 @@ void ShutdownGraphics()
         g_WhitePixelTexture = -1;
         s_whitePixel = nullptr;
     }
+    Surface_FreeAll();
 }
 
 bool Start_Frame()

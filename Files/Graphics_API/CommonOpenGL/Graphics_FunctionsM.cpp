@@ -30,7 +30,6 @@ bool g_DeviceLodClamp = true;
 bool g_DeviceAnisotropic = false;
 int32_t g_DeviceMaxAnisotropy = 1;
 bool g_ClearByQuad = false;
-int32_t RenderTargetOrientation = 1;
 
 namespace {
 

@@ -2,6 +2,8 @@
 #ifndef RUNNER_GRAPHICS_API_COMMONOPENGL_GRAPHICS_FUNCTIONSM_H
 #define RUNNER_GRAPHICS_API_COMMONOPENGL_GRAPHICS_FUNCTIONSM_H
 
+#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
+
 #include <cstdint>
 
 // GL-side render values: the blend factors and stencil settings last sent, and the values the
@@ -52,9 +54,6 @@ extern bool g_DeviceAnisotropic;
 extern int32_t g_DeviceMaxAnisotropy;
 // Set by the command-line flag -intel: clears draw a quad instead of glClear.
 extern bool g_ClearByQuad;
-
-// +1 while drawing to the window, -1 while a texture is the target (kept by the render targets).
-extern int32_t RenderTargetOrientation;
 
 // State value to GL enum mappings.
 uint32_t BlendFactorToGL(int32_t value, bool alpha);

@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 
+#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/Console.h"
@@ -579,48 +580,4 @@ void FreeDefaultTexture()
 void Texture_UnloadAll(bool)
 {
     for (GLTexture* t = g_TextureList; t; t = t->next) t->Unload();
-}
-
-// The frame buffer of a render-target texture, with its depth-stencil buffer when wanted,
-// cleared once to transparent black.
-void CreateTexture(GLTexture* texture, int32_t width, int32_t height)
-{
-    if (!texture || texture->glName <= 0 || !DeviceReady()) return;
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->glName));
-    g_TextureStages[g_ActiveTextureStage].needsRebind = true;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLuint fb = 0;
-    glGenFramebuffers(1, &fb);
-    texture->frameBuffer = static_cast<int32_t>(fb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(texture->glName), 0);
-    if ((texture->flags & (TEXTURE_FLAG_DEPTH | TEXTURE_FLAG_STENCIL)) == (TEXTURE_FLAG_DEPTH | TEXTURE_FLAG_STENCIL)) {
-        GLuint rb = 0;
-        glGenRenderbuffers(1, &rb);
-        texture->depthStencilBuffer = static_cast<int32_t>(rb);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    }
-    GLint viewport[4], scissor[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_SCISSOR_BOX, scissor);
-    const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
-    glScissor(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
-    glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (scissorOn) glEnable(GL_SCISSOR_TEST);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        g_ProcessConsole.Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", status, status);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g_RenderTargetFrameBuffer > 0 ? g_RenderTargetFrameBuffer : 0));
 }

@@ -4,6 +4,7 @@
 #define RUNNER_GRAPHICS_API_COMMONOPENGL_TEXTURESM_H
 
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/RenderState.h"
 
 #include <cstdint>
@@ -135,7 +136,6 @@ void MarkActiveStageDirty();
 // kept current by the render-target stack; a texture bound there is not bound for drawing.
 extern int32_t g_RenderTargetFrameBuffer;
 extern int32_t g_RenderTargetAttachments[4];
-// The frame buffer of a render-target texture that already has its GL texture.
-void CreateTexture(GLTexture* texture, int32_t width, int32_t height);
+// CreateTexture (the frame buffer of a render-target texture) lives with the render targets.
 
 #endif

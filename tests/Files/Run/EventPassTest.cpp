@@ -416,9 +416,11 @@ TEST_F(ViewPassTest, CamerasGiveTheViewsWithTheLayerSystem)
 
     CCamera* camera = g_CameraManager.CreateCamera();
     camera->m_viewWidth = camera->m_viewHeight = 100;
+    camera->MarkDirty();   // fields written directly: the matrices are rebuilt before use
     room->m_views[0]->cameraId = camera->GetID();
     EXPECT_EQ(OutsideView0(kPoints), std::vector<bool>({false, true, false, false, true}));
     camera->m_angle = 45;
+    camera->MarkDirty();
     EXPECT_EQ(OutsideView0(kPoints), std::vector<bool>({false, true, true, true, false}));
 }
 
