@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
+#include "Files/Function/Function_Graphics_Shapes.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
@@ -315,5 +316,6 @@ void RegisterRows(const GraphicsFunctionEntry* rows, size_t count)
 void InitGraphicsFunctions()
 {
     RegisterRows(kDrawColourFunctions, std::size(kDrawColourFunctions));
+    RegisterShapeFunctions();
     RegisterRows(kCornerIdFunctions, std::size(kCornerIdFunctions));
 }

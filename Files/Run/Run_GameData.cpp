@@ -397,6 +397,7 @@ bool ProcessChunks(const uint8_t* image, size_t size)
 
     Script_Init();
     InitObjectTable();
+    Font_Init();
     Room_Init();
     ResetOptions();
     if (g_GameHeader.majorVersion > 1) {

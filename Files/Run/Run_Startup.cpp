@@ -11,7 +11,9 @@
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_BuiltIn_Instance.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Graphics_Shapes.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
@@ -76,6 +78,7 @@ bool RunnerInit()
     g_RoomCopyHooks.cloneCamera = &Camera_CloneForRoomCopy;
     ResetTimeBase();
     Crc32_InitTable();
+    InitDrawPrimitives();
     try {
         InitBuiltinConstants();
         Variable_ResetBuiltins();
@@ -215,6 +218,7 @@ void RunnerShutdown()
         FreeEventObjectLists();
         Object_FreeAll();
         VertexFormat_FreeAll();
+        Font_Shutdown();
         FreeDrawState();
         ShutdownGraphics();
         ShutdownGraphicsDevice();
