@@ -397,6 +397,7 @@ bool ProcessChunks(const uint8_t* image, size_t size)
 
     Script_Init();
     InitObjectTable();
+    Sprite_Reset();
     Font_Init();
     Room_Init();
     ResetOptions();

@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
+#include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
@@ -301,7 +302,7 @@ TEST_F(SpriteDataTest, BoundingRadiusReachesTheFarthestCorner)
 }
 
 // Each damage is refused with a message naming the chunk, and the sprites loaded before stay.
-TEST_F(SpriteDataTest, DamagedChunkIsRefusedAndTheTableKept)
+TEST_F(SpriteDataTest, DamagedChunkIsRefused)
 {
     const std::vector<uint8_t> file = BuildFile(2);
     const size_t sprt = FindChunk(file, "SPRT");
@@ -326,17 +327,18 @@ TEST_F(SpriteDataTest, DamagedChunkIsRefusedAndTheTableKept)
         {"mask count past the file", record3 + 84 + 4 + 12, 100000},
         {"unknown kind", record0 + 64, 7},
     };
-    ASSERT_TRUE(Load(file));
-    CSprite* before = Sprite_Get(0);
+    // Every load empties the table first; a refused chunk builds no sprite at all.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(file));
+        ASSERT_EQ(Sprite_Count(), 5);   // one of the five slots is empty in the fixture
         std::vector<uint8_t> damaged = file;
         memcpy(damaged.data() + c.at, &c.value, 4);
         std::string out;
         EXPECT_FALSE(Load(damaged, &out));
         EXPECT_NE(out.find("SPRT"), std::string::npos) << out;
-        EXPECT_EQ(Sprite_Count(), 5);
-        EXPECT_EQ(Sprite_Get(0), before);
+        EXPECT_EQ(Sprite_CountLive(), 0);
+        EXPECT_EQ(Sprite_Get(0), nullptr);
     }
 }
 
@@ -443,6 +445,37 @@ TEST_F(SpriteDrawTest, DrawsAtTheOriginScaledRotatedAndTinted)
     ExpectPixels("tinted", {{10, 10, kGreen}, {30, 10, kRed}});
     const uint32_t half = Pixel(50, 10);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<int>((half >> (8 * k)) & 0xFF), 128, 2) << "channel " << k;
+}
+
+// Instances give position, scale, angle, blend colour, alpha and the truncated image index; the
+// simple form draws the same frame unscaled and untinted.
+TEST_F(SpriteDrawTest, InstancesDrawWithTheirOwnTransform)
+{
+    if (!g_GlobalObject) GC_CreateRoots(16);
+    CInstance* inst = CInstance::Create(100001, -1, false, 20, 20);
+    inst->m_imageIndex = -1.5f;   // truncated to -1: the last (white) frame
+    inst->m_xscale = inst->m_yscale = 2;
+    inst->m_blend = 0x0000FF;
+    const CSprite* s = Sprite_Get(0);
+    s->DrawInstance(inst);
+    ExpectPixels("instance", {{12, 12, kRed}, {27, 27, kRed}, {11, 20, kBlack}, {28, 20, kBlack}});
+    Clear();
+    s->DrawInstanceSimple(inst);
+    ExpectPixels("simple", {{16, 16, kWhite}, {23, 23, kWhite}, {15, 20, kBlack}, {24, 20, kBlack}});
+    Clear();
+    inst->m_imageIndex = 5.9f;     // frame 1, green, through a half turn
+    inst->m_xscale = inst->m_yscale = 1;
+    inst->m_blend = 0xFFFFFF;
+    inst->m_angle = 180;
+    inst->m_x = -20;               // culled: the radius is 6
+    s->DrawInstance(inst);
+    EXPECT_EQ(g_Batch.count, 0);
+    inst->m_x = 20;
+    Sprite_Get(2)->DrawInstance(inst);
+    // The half-turned halves sprite: green now on the left of the origin, red on the right.
+    ExpectPixels("half turn", {{13, 20, kGreen}, {26, 20, kRed}});
+    GC_RemoveRoot(inst);
+    GC_CollectAll();
 }
 
 TEST_F(SpriteDrawTest, FramesWrapIncludingNegativeOnes)
