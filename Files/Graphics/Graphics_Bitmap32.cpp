@@ -314,11 +314,13 @@ Bitmap32Rect* CBitmap32::GetBoundingBox() const
     return r;
 }
 
-TBitmap* CBitmap32::ToTBitmap24() const
+// The pixels as a TBitmap of 3 (format 6) or 4 (format 7) bytes per pixel: blue, green, red and,
+// with 4, alpha, taken from the low byte of each 0xAARRGGBB word up.
+TBitmap* CBitmap32::ToTBitmap(int32_t format, int32_t bytesPerPixel) const
 {
     if (!m_valid) return nullptr;
     TBitmap* image = TBitmap::Create();
-    image->SetPixelFormat(6);
+    image->SetPixelFormat(format);
     image->SetWidth(m_width);
     image->SetHeight(m_height);
     for (int32_t y = 0; y < m_height; ++y) {
@@ -327,34 +329,13 @@ TBitmap* CBitmap32::ToTBitmap24() const
         image->GetScanLine(y, &row, &stride);
         for (int32_t x = 0; x < m_width; ++x) {
             const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
-            row[3 * x] = static_cast<uint8_t>(p);
-            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+            for (int32_t k = 0; k < bytesPerPixel; ++k) row[bytesPerPixel * x + k] = static_cast<uint8_t>(p >> (8 * k));
         }
     }
     image->UnlockScanLine();
     return image;
 }
 
-TBitmap* CBitmap32::ToTBitmap32() const
-{
-    if (!m_valid) return nullptr;
-    TBitmap* image = TBitmap::Create();
-    image->SetPixelFormat(7);
-    image->SetWidth(m_width);
-    image->SetHeight(m_height);
-    for (int32_t y = 0; y < m_height; ++y) {
-        uint8_t* row = nullptr;
-        int32_t stride = 0;
-        image->GetScanLine(y, &row, &stride);
-        for (int32_t x = 0; x < m_width; ++x) {
-            const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
-            row[4 * x] = static_cast<uint8_t>(p);
-            row[4 * x + 1] = static_cast<uint8_t>(p >> 8);
-            row[4 * x + 2] = static_cast<uint8_t>(p >> 16);
-            row[4 * x + 3] = static_cast<uint8_t>(p >> 24);
-        }
-    }
-    image->UnlockScanLine();
-    return image;
-}
+TBitmap* CBitmap32::ToTBitmap24() const { return ToTBitmap(6, 3); }
+
+TBitmap* CBitmap32::ToTBitmap32() const { return ToTBitmap(7, 4); }

@@ -44,6 +44,7 @@ public:
     void Resize(int32_t w, int32_t h);
     Bitmap32Rect* GetBoundingBox() const;
     TBitmap* ToTBitmap24() const;
+    TBitmap* ToTBitmap(int32_t format, int32_t bytesPerPixel) const;
     TBitmap* ToTBitmap32() const;
 
     void RemoveBackground();
