@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Function/Function_Graphics_Shapes.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
@@ -18,8 +19,6 @@
 
 // View ports live in their own file; until it is linked in, pixel reads map room points unchanged.
 void ViewPort_RoomToScreen(int32_t index, float roomX, float roomY, int32_t* x, int32_t* y) __attribute__((weak));
-// The index of the view being drawn (0 outside view drawing).
-extern int32_t g_ViewCurrent __attribute__((weak));
 
 DrawState g_DrawState;
 uint32_t DrawColourWord = 0xFF000000u;
@@ -56,7 +55,7 @@ void SetReal(RValue* result, double d) { *result = MakeReal(d); }
 uint32_t PixelAtRoomPoint(float x, float y)
 {
     int32_t sx = static_cast<int32_t>(lrintf(x)), sy = static_cast<int32_t>(lrintf(y));
-    if (ViewPort_RoomToScreen) ViewPort_RoomToScreen(&g_ViewCurrent ? g_ViewCurrent : 0, x, y, &sx, &sy);
+    if (ViewPort_RoomToScreen) ViewPort_RoomToScreen(g_ViewCurrent, x, y, &sx, &sy);
     return GetScreenPixel(sx, sy);
 }
 

@@ -1,8 +1,9 @@
 // The ROOM chunk: bound checks over every offset it holds, the chunk reader and room loading.
 #include "Files/Room/Room_Data.h"
-#include "Files/Code/Code_Runtime.h"
 
 #include "Files/Code/Code_CodeObject.h"
+#include "Files/Code/Code_Runtime.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_LayerData.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
@@ -125,10 +126,14 @@ bool ValidateRoomsChunk(const uint8_t* payload, uint32_t length, const ImageBoun
     return true;
 }
 
+// The camera the last template view of this load was given (-1: none).
+static int32_t s_lastTemplateCamera = -1;
+
 // Slot i gets a new template and a copy of its name; offset 0 leaves the slot empty.
 bool ReadRoomsChunk(const uint8_t* payload, uint32_t, uint8_t* image)
 {
     const int32_t count = static_cast<int32_t>(ReadU32(payload));
+    s_lastTemplateCamera = -1;
     Room_SetTableLength(count);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t offset = ReadU32(payload + 4 + 4 * static_cast<size_t>(i));
@@ -141,6 +146,8 @@ bool ReadRoomsChunk(const uint8_t* payload, uint32_t, uint8_t* image)
         }
         Room_SetTemplate(i, room, name);
     }
+    // Cameras made later do not take the templates' slots.
+    if (s_lastTemplateCamera >= 0) g_CameraManager.m_searchStart = s_lastTemplateCamera;
     return true;
 }
 
@@ -216,6 +223,11 @@ bool CRoom::LoadFromData(uint8_t* record, uint8_t* image)
         v.vspeed = ReadI32(e + 48);
         v.followedObject = ReadI32(e + 52);
         v.angle = 0;
+        if (LayerSystemOn)
+            if (CCamera* camera = g_CameraManager.CreateCameraFromView(&v)) {
+                v.cameraId = camera->GetID();
+                s_lastTemplateCamera = v.cameraId;
+            }
     }
 
     // Instance records keep code-object table indices in place of code indices from now on.

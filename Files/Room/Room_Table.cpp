@@ -1,5 +1,7 @@
 // The room table: templates and names by index, run-time rooms, the room order and counters.
 #include "Files/Room/Room_Table.h"
+
+#include "Files/Room/Room_Views.h"
 #include "Files/Code/Code_Runtime.h"
 
 #include "Files/Room/Room_Main.h"
@@ -39,6 +41,8 @@ void FreeNames()
 
 void Room_Init()
 {
+    g_PortScaleX = g_PortScaleY = 1;
+    ResetGuiSettings();
     CurrentRoom = nullptr;
     FreeRooms(s_runTime);
     FreeRooms(s_templates);

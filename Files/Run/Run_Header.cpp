@@ -8,6 +8,7 @@
 #include "Files/Run/Run_CommandLine.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Support/Linux/Support_FileM.h"
+#include "Files/Support/Support_Various.h"
 #include "Platform/ByteRead.h"
 #include "Platform/Console.h"
 
@@ -87,6 +88,7 @@ void ReadHeaderIdentity(const uint8_t* payload, uint32_t length, const ImageBoun
         h.objectRuntime = (h.optionFlags & HEADER_FLAG_OBJECT_RUNTIME) != 0;
     }
     LayerSystemOn = h.majorVersion > 1;
+    SetGameDataMajorVersion2(LayerSystemOn);
 }
 
 } // namespace
@@ -243,4 +245,5 @@ void ResetHeader()
     g_GameHeader = GameHeader {};
     g_HeaderScan = HeaderScanState {};
     LayerSystemOn = false;
+    SetGameDataMajorVersion2(false);
 }

@@ -20,6 +20,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
@@ -346,6 +347,7 @@ void RoomStart(int32_t index, bool gameStart)
         g_CameraManager.OnRoomStart();
         InitRoomLayers(room);
     }
+    UpdateScreenSizeForRoom();
 
     JoinCarriedInstances(room);
     if (fresh) RunCreationEvents(room);
