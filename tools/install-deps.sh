@@ -16,6 +16,8 @@ packages=(
   libgl1-mesa-dri libglx-mesa0 libopenal-dev
   # headless display for window and GL tests
   xvfb xauth x11-utils
+  # the peer in the drawing comparison of bench/peer
+  love
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -11,8 +11,10 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace testgame {
@@ -207,6 +209,46 @@ RValue* ksl_Object_oEnder_Step_0(QPObjectBase* self, QPObjectBase*, RValue* resu
     return result;
 }
 
+// oMover: starts moving right at a speed from its id; wraps around the room's width.
+RValue* ksl_Object_oMover_Create_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oMover_Create_0", self);
+    auto* instance = static_cast<CInstance*>(self);
+    instance->SetSpeed(1.0f + static_cast<float>(instance->m_id % 7));
+    instance->SetDirection(static_cast<float>(instance->m_id % 360));
+    return result;
+}
+
+RValue* ksl_Object_oMover_Step_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oMover_Step_0", self);
+    auto* instance = static_cast<CInstance*>(self);
+    const float w = CurrentRoom ? static_cast<float>(CurrentRoom->m_width) : 640.0f;
+    const float h = CurrentRoom ? static_cast<float>(CurrentRoom->m_height) : 480.0f;
+    float x = instance->m_x, y = instance->m_y;
+    if (x < 0) x += w;
+    if (x >= w) x -= w;
+    if (y < 0) y += h;
+    if (y >= h) y -= h;
+    if (x != instance->m_x || y != instance->m_y) instance->SetPosition(x, y);
+    return result;
+}
+
+// oMeter: after a warm-up, adds up the work of each frame (the time between two steps less the
+// frame's pacing sleep); after its last frame prints the mean and ends the game.
+RValue* ksl_Object_oMeter_Step_0(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
+{
+    FunctionScope scope("ksl_Object_oMeter_Step_0", self);
+    ++seen.meterFrames;
+    if (seen.meterFrames > kMeterWarmUp) seen.meterWork += g_FrameTiming.stepDelta - g_FrameTiming.sleep;
+    if (seen.meterFrames == kMeterWarmUp + kMeterFrames) {
+        printf("frame work: %.1f us over %d frames\n", static_cast<double>(seen.meterWork) / kMeterFrames, kMeterFrames);
+        fflush(stdout);
+        GameEnd();
+    }
+    return result;
+}
+
 RValue* ksl_Room_rmStart_Create(QPObjectBase* self, QPObjectBase*, RValue* result, int, RValue**)
 {
     FunctionScope scope("ksl_Room_rmStart_Create", self);
@@ -250,6 +292,9 @@ CompiledScriptEntry CompiledScriptTable[] = {
     {"ksl_Inst_tracer_Create", &ksl_Inst_tracer_Create, nullptr},
     {"ksl_Room_rmStart_Create", &ksl_Room_rmStart_Create, nullptr},
     {"ksl_Object_oEnder_Step_0", &ksl_Object_oEnder_Step_0, nullptr},
+    {"ksl_Object_oMover_Create_0", &ksl_Object_oMover_Create_0, nullptr},
+    {"ksl_Object_oMover_Step_0", &ksl_Object_oMover_Step_0, nullptr},
+    {"ksl_Object_oMeter_Step_0", &ksl_Object_oMeter_Step_0, nullptr},
 };
 const int32_t CompiledScriptCount = static_cast<int32_t>(sizeof CompiledScriptTable / sizeof CompiledScriptTable[0]);
 

@@ -4,7 +4,8 @@
 //
 // Objects: oPlayer (Create, Step, User Event 0), oBullet (Create), oTracer (pre-create,
 // create, step, game start, room start, room end; logs each) and oKeeper (persistent, create
-// and room start logged), oEnder (ends the game at its 60th step). Scripts: add_points.
+// and room start logged), oEnder (ends the game at its 60th step), oMover (moves and wraps
+// around the room) and oMeter (prints the mean frame work and ends the game). Scripts: add_points.
 // Extend it by adding a function, its CompiledScriptTable entry and, for events, its record
 // in GameImage.cpp.
 #ifndef RUNNER_TESTS_GAMELINK_TESTGAME_H
@@ -60,7 +61,13 @@ struct Observations {
     // Off in the running program, which would otherwise grow the log every frame.
     bool logEvents = true;
     int32_t enderSteps = 0;
+    // oMeter's frame count and summed frame work (microseconds).
+    int32_t meterFrames = 0;
+    int64_t meterWork = 0;
 };
+// oMeter measures kMeterFrames frames after kMeterWarmUp.
+constexpr int32_t kMeterWarmUp = 60;
+constexpr int32_t kMeterFrames = 240;
 extern Observations seen;
 
 } // namespace testgame

@@ -4,6 +4,13 @@
 
 #include "tests/GameLink/TestGame.h"
 
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 extern "C" void Game_InitCompiledCodeLink(CompiledCodeLink* link)
 {
     testgame::InitCompiledCodeLink(link);
@@ -35,6 +42,80 @@ datafile::RoomInstanceSpec Placed(int32_t x, int32_t y, int32_t object, int32_t 
 }
 
 } // namespace
+
+// A 32 x 32 PNG: an opaque disc in two colours on a transparent ground.
+std::vector<uint8_t> DiscPng()
+{
+    std::vector<uint8_t> pixels(32 * 32 * 4, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int dx = x - 16, dy = y - 16;
+            if (dx * dx + dy * dy > 15 * 15) continue;
+            uint8_t* p = &pixels[(y * 32 + x) * 4];
+            p[0] = dx < 0 ? 0xFF : 0x40;
+            p[1] = 0x80;
+            p[2] = dy < 0 ? 0xFF : 0x40;
+            p[3] = 0xFF;
+        }
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 32;
+    image.height = 32;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> png(size);
+    png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr);
+    png.resize(size);
+    return png;
+}
+
+// The peer scene: `count` oMover instances with the disc sprite at spread positions in a
+// 1024 x 768 room, and an oMeter that measures the frames and ends the game.
+void DescribePeerScene(datafile::DataFileWriter& writer, int32_t count)
+{
+    datafile::TexturePageSpec page;
+    page.data = DiscPng();
+    writer.AddTexturePage(page);
+    datafile::TexturePageEntrySpec entry;
+    entry.width = entry.height = entry.cropWidth = entry.cropHeight = 32;
+    entry.originalWidth = entry.originalHeight = 32;
+    writer.AddTexturePageEntry(entry);
+    datafile::SpriteSpec disc;
+    disc.name = "sprDisc";
+    disc.width = disc.height = 32;
+    disc.bboxRight = disc.bboxBottom = 31;
+    disc.originX = disc.originY = 16;
+    disc.frames = {0};
+    writer.AddSprite(disc);
+
+    datafile::ObjectSpec mover = Object("oMover", {{0, 0, "ksl_Object_oMover_Create_0"}, {3, 0, "ksl_Object_oMover_Step_0"}});
+    mover.sprite = 0;
+    writer.AddObject(mover);                                                  // 5
+    writer.AddObject(Object("oMeter", {{3, 0, "ksl_Object_oMeter_Step_0"}})); // 6
+
+    datafile::HeaderSpec& h = writer.Header();
+    h.windowWidth = 1024;
+    h.windowHeight = 768;
+    h.roomOrder = {2};
+    datafile::RoomSpec room;
+    room.name = "rmPeer";
+    room.width = 1024;
+    room.height = 768;
+    room.speed = 60;
+    room.colour = 0x202020;
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t x = static_cast<int32_t>((seed >> 8) % 1024);
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t y = static_cast<int32_t>((seed >> 8) % 768);
+        room.instances.push_back(Placed(x, y, 5, 200000 + i));
+    }
+    room.instances.push_back(Placed(0, 0, 6, 200000 + count));
+    writer.AddRoom(room);
+}
 
 // Objects: 0 oPlayer, 1 oBullet, 2 oTracer, 3 oKeeper (persistent), 4 oEnder.
 void DescribeObjects(datafile::DataFileWriter& writer)
@@ -77,6 +158,9 @@ void Describe(datafile::DataFileWriter& writer, const std::string& variant)
     second.speed = 60;
     second.instances = {Placed(50, 50, 2, 100010)};
     writer.AddRoom(second);
+
+    // "peerN": the peer-comparison scene with N moving sprites, entered first.
+    if (variant.rfind("peer", 0) == 0) DescribePeerScene(writer, std::max(0, atoi(variant.c_str() + 4)));
 }
 
 } // namespace fixturegame

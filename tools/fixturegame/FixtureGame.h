@@ -9,7 +9,8 @@
 namespace fixturegame {
 
 // Two rooms: rmStart (an oTracer with creation codes, a persistent oKeeper; with the variant
-// "short" also an oEnder that ends the game after 60 steps) and rmSecond (an oTracer).
+// "short" also an oEnder that ends the game after 60 steps) and rmSecond (an oTracer). The
+// variant "peerN" adds rmPeer, entered first: N moving sprites and a frame meter.
 void Describe(datafile::DataFileWriter& writer, const std::string& variant);
 void DescribeObjects(datafile::DataFileWriter& writer);
 
