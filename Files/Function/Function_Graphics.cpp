@@ -8,6 +8,8 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Function/Function_Graphics_Shapes.h"
+#include "Files/Function/Function_Graphics_Sprites.h"
+#include "Files/Function/Function_Graphics_Text.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
@@ -15,7 +17,6 @@
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 
 #include <cmath>
-#include <iterator>
 
 // View ports live in their own file; until it is linked in, pixel reads map room points unchanged.
 void ViewPort_RoomToScreen(int32_t index, float roomX, float roomY, int32_t* x, int32_t* y) __attribute__((weak));
@@ -260,6 +261,14 @@ void F_ShaderEnableCornerId(RValue*, QPObjectBase*, QPObjectBase*, int, RValue* 
     CornerIdFlag = GetArgBool(args, 0);
 }
 
+BuiltinArgs::BuiltinArgs(RValue* args, int argc, int needed) : m_args(args)
+{
+    if (argc >= needed) return;
+    const int given = argc > 0 ? argc : 0;
+    for (int i = 0; i < kMaxArgs; ++i) m_padded[i] = i < given ? args[i] : MakeUndefined();
+    m_args = m_padded;
+}
+
 namespace {
 
 struct GraphicsFunctionEntry {
@@ -268,9 +277,11 @@ struct GraphicsFunctionEntry {
     int32_t argumentCount;
 };
 
-// The draw-colour and pixel built-ins in registration order; the other drawing rows (display,
-// window, shapes, text, sprites, surfaces, ...) take their places around them as they are built.
-const GraphicsFunctionEntry kDrawColourFunctions[] = {
+// Every drawing row in registration order. The display and window rows come first, the user
+// primitive and texture rows after the shapes, the surface and skeleton rows after the sprites;
+// those families take their places here as they are built.
+const GraphicsFunctionEntry kGraphicsFunctions[] = {
+    // Draw colour and pixels.
     {"draw_getpixel", &F_DrawGetPixel, 2},
     {"draw_getpixel_ext", &F_DrawGetPixelExt, 2},
     {"draw_set_color", &F_DrawSetColour, 1},
@@ -299,22 +310,81 @@ const GraphicsFunctionEntry kDrawColourFunctions[] = {
     {"merge_colour", &F_MergeColour, 3},
     {"draw_clear", &F_DrawClear, 1},
     {"draw_clear_alpha", &F_DrawClearAlpha, 2},
-};
-
-const GraphicsFunctionEntry kCornerIdFunctions[] = {
+    // Shapes (draw_path joins after draw_healthbar with the paths).
+    {"draw_point", &F_DrawPoint, 2},
+    {"draw_line", &F_DrawLine, 4},
+    {"draw_line_width", &F_DrawLineWidth, 5},
+    {"draw_rectangle", &F_DrawRectangle, 5},
+    {"draw_roundrect", &F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", &F_DrawRoundRectExt, 7},
+    {"draw_triangle", &F_DrawTriangle, 7},
+    {"draw_circle", &F_DrawCircle, 4},
+    {"draw_ellipse", &F_DrawEllipse, 5},
+    {"draw_arrow", &F_DrawArrow, 5},
+    {"draw_button", &F_DrawButton, 5},
+    {"draw_healthbar", &F_DrawHealthbar, 11},
+    {"draw_point_color", &F_DrawPointColour, 3},
+    {"draw_point_colour", &F_DrawPointColour, 3},
+    {"draw_line_color", &F_DrawLineColour, 6},
+    {"draw_line_colour", &F_DrawLineColour, 6},
+    {"draw_line_width_color", &F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", &F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", &F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", &F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", &F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", &F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", &F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", &F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", &F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", &F_DrawTriangleColour, 10},
+    {"draw_circle_color", &F_DrawCircleColour, 6},
+    {"draw_circle_colour", &F_DrawCircleColour, 6},
+    {"draw_ellipse_color", &F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", &F_DrawEllipseColour, 7},
+    {"draw_get_circle_precision", &F_DrawGetCirclePrecision, 0},
+    {"draw_set_circle_precision", &F_DrawSetCirclePrecision, 1},
+    // Text.
+    {"draw_get_font", &F_DrawGetFont, 0},
+    {"draw_set_font", &F_DrawSetFont, 1},
+    {"draw_get_halign", &F_DrawGetHAlign, 0},
+    {"draw_set_halign", &F_DrawSetHAlign, 1},
+    {"draw_get_valign", &F_DrawGetVAlign, 0},
+    {"draw_set_valign", &F_DrawSetVAlign, 1},
+    {"string_width", &F_StringWidth, 1},
+    {"string_height", &F_StringHeight, 1},
+    {"string_width_ext", &F_StringWidthExt, 3},
+    {"string_height_ext", &F_StringHeightExt, 3},
+    {"draw_text", &F_DrawText, 3},
+    {"draw_text_ext", &F_DrawTextExt, 5},
+    {"draw_text_transformed", &F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", &F_DrawTextExtTransformed, 8},
+    {"draw_text_color", &F_DrawTextColour, 8},
+    {"draw_text_colour", &F_DrawTextColour, 8},
+    {"draw_text_transformed_color", &F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", &F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", &F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", &F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", &F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", &F_DrawTextExtTransformedColour, 13},
+    // Sprites.
+    {"draw_self", &F_DrawSelf, 0},
+    {"draw_sprite", &F_DrawSprite, 4},
+    {"draw_sprite_ext", &F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", &F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", &F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", &F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", &F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", &F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", &F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", &F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", &F_DrawSpriteTiledExt, 8},
     {"shader_enable_corner_id", &F_ShaderEnableCornerId, 1},
 };
-
-void RegisterRows(const GraphicsFunctionEntry* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) RegisterBuiltinFunction(rows[i].name, rows[i].routine, rows[i].argumentCount, 0);
-}
 
 } // namespace
 
 void InitGraphicsFunctions()
 {
-    RegisterRows(kDrawColourFunctions, std::size(kDrawColourFunctions));
-    RegisterShapeFunctions();
-    RegisterRows(kCornerIdFunctions, std::size(kCornerIdFunctions));
+    for (const GraphicsFunctionEntry& e : kGraphicsFunctions)
+        RegisterBuiltinFunction(e.name, e.routine, e.argumentCount, 0);
 }

@@ -61,8 +61,25 @@ const uint32_t* GetQuadColours(int32_t colour, float alpha);
 void DrawClear(uint32_t colour);
 void DrawClearAlpha(int32_t colour, float alpha);
 
-// Registers the drawing built-ins.
+// Registers the drawing built-ins (colour, shapes, text, sprites), one row per name, in the
+// registry's order for the drawing area.
 void InitGraphicsFunctions();
+
+// The arguments of a routine that reads `needed` of them. Compiled code passes its arguments
+// straight through and may pass fewer than the registered count: the missing ones then read as
+// undefined (so the getters report a type error naming the built-in) instead of past the array.
+class BuiltinArgs {
+public:
+    BuiltinArgs(RValue* args, int argc, int needed);
+    BuiltinArgs(const BuiltinArgs&) = delete;
+    BuiltinArgs& operator=(const BuiltinArgs&) = delete;
+    RValue* Get() const { return m_args; }
+
+private:
+    static constexpr int kMaxArgs = 16;
+    RValue m_padded[kMaxArgs];
+    RValue* m_args;
+};
 
 void F_DrawGetPixel(RValue* result, QPObjectBase* self, QPObjectBase* other, int argc, RValue* args);
 void F_DrawGetPixelExt(RValue* result, QPObjectBase* self, QPObjectBase* other, int argc, RValue* args);

@@ -58,8 +58,6 @@ void DrawButton(bool up, float x1, float y1, float x2, float y2);
 void DrawHealthbar(int32_t backColour, int32_t minColour, int32_t midColour, int32_t maxColour, int32_t direction,
                    bool showBack, float x1, float y1, float x2, float y2, float amount, bool showBorder);
 
-// Registers the shape built-ins (the shape rows of the drawing registrar).
-void RegisterShapeFunctions();
 
 void F_DrawPoint(RValue* result, QPObjectBase* self, QPObjectBase* other, int argc, RValue* args);
 void F_DrawPointColour(RValue* result, QPObjectBase* self, QPObjectBase* other, int argc, RValue* args);
