@@ -186,6 +186,7 @@ void ReleaseLayer(CLayer* layer)
 {
     if (!layer) return;
     if (layer->m_ownsName) MEM_FREE(layer->m_name);
+    UnbindLayerProxy(layer->m_proxy);
     layer->m_proxy = nullptr;
     FreeValue(&layer->m_beginScript);
     FreeValue(&layer->m_endScript);

@@ -3,6 +3,7 @@
 #ifndef RUNNER_ROOM_ROOM_LAYERS_H
 #define RUNNER_ROOM_ROOM_LAYERS_H
 
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/RValue.h"
 #include "Files/Room/Room_LayerList.h"
 
@@ -339,6 +340,22 @@ void ReadLayerFromBuffer(CRoom* room, IBuffer* buffer);
 void ReadBackgroundDataFromBuffer(CLayerBackgroundData* data, IBuffer* buffer);
 
 // ---- layer scripts
+// Keeps a layer's begin and end script values alive for the collector: a root from the first
+// method stored in one of them until the layer lets it go.
+class Layer_GCProxy final : public QPObjectBase {
+public:
+    explicit Layer_GCProxy(CLayer* layer);
+    ~Layer_GCProxy() override;
+
+    bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+    void Free(bool keepMap) override;
+    void FreeToList(bool keepMap, GCNodeList* list) override;
+
+    CLayer* m_layer;   // null once the layer let go of it
+};
+// The layer is forgotten and the proxy leaves the collector's roots (null: nothing).
+void UnbindLayerProxy(QPObjectBase* proxy);
+// Checked ("%s :: invalid script reference"), then stored; a method gives the layer its proxy.
 void SetLayerScriptBegin(CLayer* layer, const RValue* value);
 void SetLayerScriptEnd(CLayer* layer, const RValue* value);
 // Makes the layer script instance when it does not exist yet.

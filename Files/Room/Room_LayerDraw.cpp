@@ -1,0 +1,288 @@
+// Layer drawing: layers deepest first with their draw depth, shader and scripts, and the
+// background, instance, legacy-tile, sprite and tile elements (tilemaps, particle systems and
+// sequences through their subsystems' hooks).
+#include "Files/Room/Room_LayerDraw.h"
+
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Event.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
+#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
+#include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
+#include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Javascript/JS_Runtime.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Instance.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Header.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+
+#include <algorithm>
+#include <cmath>
+
+ForcedDrawDepthState ForcedDrawDepth;
+CInstance* DrawingInstance = nullptr;
+LayerDrawHooks g_LayerDrawHooks {};
+
+namespace {
+
+// Visible, neither destroyed nor deactivated, not drawn by a sequence track.
+constexpr uint32_t kDrawTestMask = INSTANCE_FLAG_SEQUENCE_TRACK | INSTANCE_FLAG_VISIBLE | INSTANCE_FLAG_DESTROYED |
+                                   INSTANCE_FLAG_DEACTIVATED;
+
+// Whether the rectangle x..x+w by y..y+h (either way round) meets the cull rectangle, edges inclusive.
+bool MeetsCull(const IntRect& cull, float x, float y, float w, float h)
+{
+    const float x0 = std::min(x, x + w), x1 = std::max(x, x + w);
+    const float y0 = std::min(y, y + h), y1 = std::max(y, y + h);
+    return x0 <= static_cast<float>(cull.right) && y0 <= static_cast<float>(cull.bottom) &&
+           x1 >= static_cast<float>(cull.left) && y1 >= static_cast<float>(cull.top);
+}
+
+// A whole-target quad in clip space of one colour, under identity matrices and no culling.
+void FillTarget(uint32_t colour)
+{
+    Matrix4 world, view, projection, identity;
+    GetMatrix(MATRIX_WORLD, &world);
+    GetMatrix(MATRIX_VIEW, &view);
+    GetMatrix(MATRIX_PROJECTION, &projection);
+    Matrix_Identity(&identity);
+    SetMatrices(&identity, &identity, &identity);
+    RenderState_Push();
+    RenderState_Set(RS_CullMode, 0);
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    GLTexture* white = g_WhitePixelTexture >= 0 ? Texture_GetGL(g_WhitePixelTexture) : nullptr;
+    if (Shader_Current() && white) {
+        const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        auto* v = static_cast<BatchVertex2D*>(AllocVertices(PR_TriangleStrip, white, 24, 4));
+        for (int i = 0; i < 4; ++i) v[i] = {uv[i][0], uv[i][1], colour, corners[i][0], corners[i][1], 1};
+    } else {
+        auto* v = static_cast<BatchVertexColour*>(AllocVertices(PR_TriangleStrip, nullptr, 16, 4));
+        for (int i = 0; i < 4; ++i) v[i] = {corners[i][0], corners[i][1], 1, colour};
+    }
+    FlushBatch();
+    SetMatrices(&world, &view, &projection);
+    RenderState_Pop();
+}
+
+// CSprite::DrawPart of one tile at its position shifted by the layer offset, when it meets the cull.
+void DrawOneTile(const IntRect& cull, const CLayer* layer, int32_t sprite, int32_t left, int32_t top, int32_t width,
+                 int32_t height, float x, float y, float xscale, float yscale, int32_t blend, float alpha)
+{
+    const CSprite* s = Sprite_Get(sprite);
+    if (!s) return;
+    x += layer->m_xOffset;
+    y += layer->m_yOffset;
+    if (!MeetsCull(cull, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale)) return;
+    s->DrawPart(0, blend, static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+                static_cast<float>(height), x, y, xscale, yscale, alpha);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layer set-up around its contents
+
+void SetLayerDrawDepth(const CLayer* layer)
+{
+    if (ForcedDrawDepth.forced) g_DrawDepth = ForcedDrawDepth.depth;
+    else SetDrawDepth(static_cast<float>(layer->m_depth));
+}
+
+bool SelectLayerShader(const CLayer* layer)
+{
+    if (layer->m_shader == -1) return false;
+    if (g_LayerDrawHooks.shaderSet) g_LayerDrawHooks.shaderSet(layer->m_shader);
+    return true;
+}
+
+void ResetLayerShader()
+{
+    if (g_LayerDrawHooks.shaderReset) g_LayerDrawHooks.shaderReset();
+}
+
+// A method runs on the camera manager's script instance; a script index on the global object
+// with the object runtime, else on the layer script instance, which carries the layer for the
+// call. The event context and the instance's layer are restored afterwards, also on an error.
+void RunLayerScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype)
+{
+    if (!script) return;
+    const uint32_t kind = script->Kind();
+    if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL) return;
+    RValue callable = *script;   // the stored value stays alive through the layer's proxy
+    RValue result = MakeUndefined();
+    struct Restore {
+        EventContextState context;
+        CInstance* instance = nullptr;
+        uint32_t flags = 0;
+        RValue* result;
+        ~Restore()
+        {
+            EventContext = context;
+            if (instance) {
+                instance->m_instanceFlags = (instance->m_instanceFlags & ~INSTANCE_FLAG_ON_LAYER) | flags;
+                instance->m_layerId = -1;
+            }
+            FreeAndUndefine(result);
+        }
+    } restore {EventContext, nullptr, 0, &result};
+    EventContext = {layerId, type, subtype};
+    if (kind == VALUE_OBJECT) {
+        CInstance* self = g_CameraManager.GetScriptInstance();
+        JS_CallValue(&result, self, self, &callable, 0, nullptr);
+        return;
+    }
+    const int32_t index = ValueToInt32(&callable);
+    if (index == -1) return;
+    if (g_GameHeader.optionFlags & HEADER_FLAG_OBJECT_RUNTIME) {
+        if (g_GlobalObject) Script_Execute(index, g_GlobalObject, g_GlobalObject, 0, &result, nullptr);
+        return;
+    }
+    EnsureLayerScriptInstance();
+    CInstance* self = LayerScriptInstance;
+    restore.instance = self;
+    restore.flags = self->m_instanceFlags & INSTANCE_FLAG_ON_LAYER;
+    self->m_instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    self->m_layerId = layerId;
+    Script_Execute(index, self, self, 0, &result, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Elements
+
+void DrawInstanceDefault(CInstance* instance)
+{
+    CObjectDef* object = Object_Get(instance->m_objectIndex);
+    if (!object) return;
+    if (object->HasEvent(EVENT_DRAW, 0)) {
+        CInstance* saved = DrawingInstance;
+        DrawingInstance = instance;
+        struct Restore {
+            CInstance* saved;
+            ~Restore() { DrawingInstance = saved; }
+        } restore {saved};
+        PerformInstanceEvent(instance, instance, EVENT_DRAW, 0);
+        return;
+    }
+    const CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+    if (!sprite) return;
+    if (instance->m_instanceFlags & INSTANCE_FLAG_UNTRANSFORMED) sprite->DrawInstanceSimple(instance);
+    else sprite->DrawInstance(instance);
+}
+
+void DrawInstanceElement(CLayerElement* element)
+{
+    CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
+    if (!instance) return;
+    if ((instance->m_instanceFlags & kDrawTestMask) != INSTANCE_FLAG_VISIBLE) return;
+    DrawInstanceDefault(instance);
+}
+
+// A sprite tiled from the layer offset with its origin ignored, or, without a sprite, the
+// whole target filled with the blend colour at the element's alpha.
+void DrawBackgroundElement(const IntRect& cull, CLayer* layer, CLayerElement* element)
+{
+    const CLayerBackgroundData* b = static_cast<CLayerBackgroundElement*>(element)->m_background;
+    if (!b || !b->visible) return;
+    CSprite* sprite = Sprite_Get(b->spriteIndex);
+    if (!sprite) {
+        const int32_t a = std::clamp(static_cast<int32_t>(b->alpha * 255.0f), 0, 255);
+        FillTarget((static_cast<uint32_t>(a) << 24) | (b->blend & 0xFFFFFFu));
+        return;
+    }
+    float xscale = b->xscale, yscale = b->yscale;
+    if (b->stretch && CurrentRoom) {
+        xscale = static_cast<float>(CurrentRoom->m_width) / static_cast<float>(sprite->m_width);
+        yscale = static_cast<float>(CurrentRoom->m_height) / static_cast<float>(sprite->m_height);
+    }
+    const int32_t ox = sprite->m_originX, oy = sprite->m_originY;
+    sprite->m_originX = sprite->m_originY = 0;
+    sprite->DrawTiled(static_cast<int32_t>(std::trunc(b->imageIndex)), b->htiled, b->vtiled, layer->m_xOffset,
+                      layer->m_yOffset, xscale, yscale, static_cast<float>(cull.left), static_cast<float>(cull.top),
+                      static_cast<float>(cull.right - cull.left), static_cast<float>(cull.bottom - cull.top),
+                      static_cast<int32_t>(b->blend), b->alpha);
+    sprite->m_originX = ox;
+    sprite->m_originY = oy;
+}
+
+void DrawLegacyTilesElement(const IntRect& cull, CLayer* layer, CLayerElement* element)
+{
+    auto* e = static_cast<CLayerLegacyTilesElement*>(element);
+    for (CLayerTileBlock* block = e->m_blocks.first; block; block = block->m_next) {
+        const int32_t used = std::min(block->used, LAYER_TILE_BLOCK_SIZE);
+        for (int32_t i = 0; i < used; ++i) {
+            const LayerDrawTile& t = block->tiles[i];
+            if (!t.inUse) continue;
+            DrawOneTile(cull, layer, t.background, t.left, t.top, t.width, t.height, t.x, t.y, t.xscale, t.yscale,
+                        t.blend, t.alpha);
+        }
+    }
+}
+
+void DrawTileElement(const IntRect& cull, CLayer* layer, CLayerElement* element)
+{
+    const auto* t = static_cast<CLayerTileElement*>(element);
+    if (!t->m_visible) return;
+    DrawOneTile(cull, layer, t->m_spriteIndex, t->m_left, t->m_top, t->m_width, t->m_height, t->m_x, t->m_y,
+                t->m_xscale, t->m_yscale, static_cast<int32_t>(t->m_blend), t->m_alpha);
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+// Per layer: draw depth, shader, begin script, the elements by kind (the walk ends at the
+// first deactivated instance: those stand at the tail), end script, shader reset.
+void DrawLayers(const IntRect& cull)
+{
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+    for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_previous) {
+        if (!layer->m_visible) continue;
+        SetLayerDrawDepth(layer);
+        const bool shader = SelectLayerShader(layer);
+        RunLayerScript(layer->m_id, &layer->m_beginScript, EVENT_DRAW, 0);
+        for (CLayerElement* element = layer->m_elements.first; element; element = element->m_next) {
+            switch (element->m_kind) {
+            case LAYER_ELEMENT_BACKGROUND: DrawBackgroundElement(cull, layer, element); break;
+            case LAYER_ELEMENT_INSTANCE: {
+                const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_instance;
+                if (instance && (instance->m_instanceFlags & INSTANCE_FLAG_DEACTIVATED)) goto layerDone;
+                DrawInstanceElement(element);
+                break;
+            }
+            case LAYER_ELEMENT_LEGACY_TILES: DrawLegacyTilesElement(cull, layer, element); break;
+            case LAYER_ELEMENT_SPRITE: {
+                const auto* s = static_cast<CLayerSpriteElement*>(element);
+                if (const CSprite* sprite = Sprite_Get(s->m_spriteIndex))
+                    sprite->DrawExt(s->m_imageIndex, s->m_x + layer->m_xOffset, s->m_y + layer->m_yOffset, s->m_xscale,
+                                    s->m_yscale, s->m_angle, static_cast<int32_t>(s->m_blend), s->m_alpha);
+                break;
+            }
+            case LAYER_ELEMENT_TILEMAP:
+                if (g_LayerDrawHooks.drawTilemap) g_LayerDrawHooks.drawTilemap(&cull, layer, element, 0, 0, 0);
+                break;
+            case LAYER_ELEMENT_PARTICLES:
+                if (g_LayerDrawHooks.drawParticleSystem)
+                    g_LayerDrawHooks.drawParticleSystem(static_cast<CLayerParticleElement*>(element)->m_systemIndex);
+                break;
+            case LAYER_ELEMENT_TILE: DrawTileElement(cull, layer, element); break;
+            case LAYER_ELEMENT_SEQUENCE:
+                if (g_LayerDrawHooks.drawSequence) g_LayerDrawHooks.drawSequence(&cull, layer, element);
+                break;
+            default: break;
+            }
+        }
+    layerDone:
+        RunLayerScript(layer->m_id, &layer->m_endScript, EVENT_DRAW, 0);
+        if (shader) ResetLayerShader();
+    }
+    FlushBatch();
+}

@@ -1,0 +1,56 @@
+// Layer drawing: every layer of the current room with its depth, shader and begin and end
+// scripts, and each element kind drawn in room coordinates under the caller's view.
+#ifndef RUNNER_ROOM_ROOM_LAYERDRAW_H
+#define RUNNER_ROOM_ROOM_LAYERDRAW_H
+
+#include "Files/Code/RValue.h"
+
+#include <cstdint>
+
+class CInstance;
+class CLayer;
+class CLayerElement;
+struct IntRect;
+
+// The depth layer_force_draw_depth imposes on every layer (clamped to -16000..16000 by the setter).
+struct ForcedDrawDepthState {
+    bool forced = false;
+    float depth = 0;
+};
+extern ForcedDrawDepthState ForcedDrawDepth;
+
+// The instance whose draw event is running (null outside one).
+extern CInstance* DrawingInstance;
+
+// Instance flag of an instance made by a sequence's instance track: the track draws it.
+constexpr uint32_t INSTANCE_FLAG_SEQUENCE_TRACK = 0x10000;
+
+// What layer drawing asks of subsystems that plug in later; null entries skip that drawing.
+struct LayerDrawHooks {
+    // shader_set with a shader index / shader_reset.
+    void (*shaderSet)(int32_t shader);
+    void (*shaderReset)();
+    void (*drawTilemap)(const IntRect* cull, CLayer* layer, CLayerElement* element, float x, float y, float depth);
+    void (*drawParticleSystem)(int32_t system);
+    void (*drawSequence)(const IntRect* cull, CLayer* layer, CLayerElement* element);
+};
+extern LayerDrawHooks g_LayerDrawHooks;
+
+// Draws the current room's visible layers, deepest first; nothing without a room.
+void DrawLayers(const IntRect& cull);
+// Runs a layer's begin or end script under the event context (layer id, type, subtype).
+void RunLayerScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
+// Sets the draw depth a layer's contents take: the forced depth, else the layer's.
+void SetLayerDrawDepth(const CLayer* layer);
+// Selects the layer's shader; answers whether one was selected (to be reset afterwards).
+bool SelectLayerShader(const CLayer* layer);
+void ResetLayerShader();
+
+void DrawBackgroundElement(const IntRect& cull, CLayer* layer, CLayerElement* element);
+void DrawInstanceElement(CLayerElement* element);
+void DrawLegacyTilesElement(const IntRect& cull, CLayer* layer, CLayerElement* element);
+void DrawTileElement(const IntRect& cull, CLayer* layer, CLayerElement* element);
+// One instance as a draw pass draws it: its draw event, else its sprite.
+void DrawInstanceDefault(CInstance* instance);
+
+#endif
