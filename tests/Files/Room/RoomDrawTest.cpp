@@ -27,11 +27,13 @@
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/EventPassFixture.h"
 #include "Linux/Linux_Window.h"
+#include "Platform/MemoryManager.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -294,7 +296,8 @@ TEST_F(RoomDrawTest, LayersDrawTheirElementsDeepestFirst)
     CLayer* back = CreateLayer(room, 100, "back");
     CLayer* front = CreateLayer(room, 0, "front");
     CLayerBackgroundElement* fill = NewBackgroundElement();
-    fill->m_background = new CLayerBackgroundData;
+    // Element data belongs to the memory manager, which frees it with the element.
+    fill->m_background = new (MEM_ALLOC_CLEAR(sizeof(CLayerBackgroundData))) CLayerBackgroundData;
     fill->m_background->visible = true;
     fill->m_background->spriteIndex = -1;
     fill->m_background->blend = 0xFF0000;   // blue
