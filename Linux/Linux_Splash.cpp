@@ -45,10 +45,8 @@ void LoadSplash()
 
 bool HasStartupSplash() { return false; }
 
-void ShowStartupSplash()
-{
-    if (!HasStartupSplash()) return;
-}
+// Only platforms whose HasStartupSplash answers true show one here; this one has none.
+void ShowStartupSplash() {}
 
 bool SplashWanted()
 {

@@ -12,16 +12,12 @@
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Object/Object_Hash.h"
 #include "Files/Platform/TBitmap.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/Run_Header.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
-
-// The room's view set-up; used when the room code is linked in, else the fallbacks below.
-CCamera* SetupDefaultCameraView(float x, float y, float width, float height, float angle) __attribute__((weak));
-void SetupCameraView(CCamera* camera, float x, float y, float width, float height, float angle) __attribute__((weak));
-void SetupGuiView() __attribute__((weak));
 
 ApplicationSurfaceState g_ApplicationSurface;
 bool g_DrawingGUI = false;
@@ -55,43 +51,15 @@ bool IsCurrentTarget(int32_t id)
 
 // ---- The cameras the surface stack works through.
 
-// Points the default camera at a rectangle and makes it the active camera.
+// Points the default camera at a rectangle and makes it the active camera; without one the
+// rectangle becomes the 2D view.
 void PointDefaultCamera(float x, float y, float w, float h, float angle)
 {
-    if (SetupDefaultCameraView) {
-        SetupDefaultCameraView(x, y, w, h, angle);
-        return;
-    }
-    CCamera* camera = g_CameraManager.GetCamera(g_DefaultCameraId);
-    if (!camera) {
+    if (!g_CameraManager.GetCamera(g_DefaultCameraId)) {
         SetupView2D(x, y, w, h, angle);
         return;
     }
-    camera->SetViewX(x);
-    camera->SetViewY(y);
-    camera->SetViewWidth(w);
-    camera->SetViewHeight(h);
-    camera->SetViewAngle(angle);
-    camera->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);
-    camera->Apply();
-    g_CameraManager.SetActiveCamera(camera->GetID());
-}
-
-// Points a camera at a rectangle (nothing for no camera).
-void PointCamera(CCamera* camera, float x, float y, float w, float h, float angle)
-{
-    if (!camera) return;
-    if (SetupCameraView) {
-        SetupCameraView(camera, x, y, w, h, angle);
-        return;
-    }
-    camera->SetViewX(x);
-    camera->SetViewY(y);
-    camera->SetViewWidth(w);
-    camera->SetViewHeight(h);
-    camera->SetViewAngle(angle);
-    camera->BuildOrthographic(x + w * 0.5f, y + h * 0.5f);
-    camera->Apply();
+    SetupDefaultCameraView(x, y, w, h, angle);
 }
 
 // The view the entry saves: the active camera's in camera mode, else the current 2D view.
@@ -125,24 +93,12 @@ void RestoreView(const SurfaceStackEntry& e)
         SetupView2D(e.viewX, e.viewY, e.viewWidth, e.viewHeight, e.viewAngle);
         return;
     }
-    PointCamera(camera, e.viewX, e.viewY, e.viewWidth, e.viewHeight, e.viewAngle);
+    SetupCameraView(camera, e.viewX, e.viewY, e.viewWidth, e.viewHeight, e.viewAngle);
     camera->SetViewMat(e.viewMatrix);
     camera->SetProjMat(e.projectionMatrix);
     camera->Apply();
 }
 
-// The GUI view of the room drawing, or the window's 2D view while that code is not linked.
-void RestoreGuiView()
-{
-    if (SetupGuiView) {
-        SetupGuiView();
-        return;
-    }
-    int32_t w = 0, h = 0;
-    GetScreenSize(&w, &h);
-    SetViewport(0, 0, w, h);
-    SetupView2D(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
-}
 
 // Takes a surface out of the current targets before its texture goes: stage 0 by popping the
 // stack (as often as it was pushed onto itself), other stages by clearing the stage.
@@ -366,7 +322,7 @@ bool Surface_ResetTarget()
     g_NoCull = e.noCull != 0;
 
     if (s_stackCount == 0 && g_DrawingGUI) {
-        RestoreGuiView();
+        SetupGuiView();
         if (changed) MarkCullRectDirty();
         return true;
     }

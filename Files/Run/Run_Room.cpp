@@ -335,13 +335,13 @@ void RoomStart(int32_t index, bool gameStart)
             AddToCollisionTree(i);
         }
         for (CInstance* i = room->m_deactivated.first; i; i = i->m_roomNext) i->m_instanceFlags &= ~INSTANCE_FLAG_IN_TREE;
-        RebuildCollisionTree(true);
     } else {
         room = new CRoom();
         Room_SetRunTime(index, room);
         Room_SetCurrent(room);
         room->CopyFrom(Room_Get(index), false, true);
     }
+    // One rebuild from the entered room's lists: a tree left by the previous room never survives.
     RebuildCollisionTree(true);
     if (LayerSystemOn) {
         g_CameraManager.OnRoomStart();
@@ -352,7 +352,6 @@ void RoomStart(int32_t index, bool gameStart)
     JoinCarriedInstances(room);
     if (fresh) RunCreationEvents(room);
     SettleLists();
-    EmptyCarried(0);
 
     if (gameStart) {
         PerformEventAll(EVENT_OTHER, OTHER_EVENT_GAME_START);

@@ -33,8 +33,6 @@ int32_t g_WhitePixelTexture = -1;
 
 namespace {
 
-GLTexture* s_whitePixel = nullptr;
-
 // Uploads the five slots to the current user shader; the built-in programs take them when the
 // batch selects a program and the counter has moved.
 void UploadToUserShader()
@@ -217,10 +215,7 @@ bool InitGraphics(void* window, int32_t width, int32_t height, uint32_t options)
     if (g_WhitePixelTexture < 0) {
         const uint32_t white = 0xFFFFFFFFu;
         const int32_t slot = Texture_CreateFromRGBA(1, 1, &white, 4);
-        if (Texture_Exists(slot)) {
-            g_WhitePixelTexture = slot;
-            s_whitePixel = Texture_GetGL(slot);
-        }
+        if (Texture_Exists(slot)) g_WhitePixelTexture = slot;
     }
     return result;
 }
@@ -230,7 +225,6 @@ void ShutdownGraphics()
     if (g_WhitePixelTexture >= 0) {
         Texture_Free(g_WhitePixelTexture);
         g_WhitePixelTexture = -1;
-        s_whitePixel = nullptr;
     }
     Surface_FreeAll();
 }
