@@ -11,15 +11,13 @@
 #include "Files/Function/Function_Graphics_Sprites.h"
 #include "Files/Function/Function_Graphics_Text.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_ViewPort.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 
 #include <cmath>
-
-// View ports live in their own file; until it is linked in, pixel reads map room points unchanged.
-void ViewPort_RoomToScreen(int32_t index, float roomX, float roomY, int32_t* x, int32_t* y) __attribute__((weak));
 
 DrawState g_DrawState;
 uint32_t DrawColourWord = 0xFF000000u;
@@ -55,8 +53,8 @@ void SetReal(RValue* result, double d) { *result = MakeReal(d); }
 // The frame-buffer pixel under a room point of the view being drawn.
 uint32_t PixelAtRoomPoint(float x, float y)
 {
-    int32_t sx = static_cast<int32_t>(lrintf(x)), sy = static_cast<int32_t>(lrintf(y));
-    if (ViewPort_RoomToScreen) ViewPort_RoomToScreen(g_ViewCurrent, x, y, &sx, &sy);
+    int32_t sx = 0, sy = 0;
+    ViewPort_RoomToScreen(g_ViewCurrent, x, y, &sx, &sy);
     return GetScreenPixel(sx, sy);
 }
 

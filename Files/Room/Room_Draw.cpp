@@ -209,7 +209,9 @@ void KeepApplicationSurface()
 {
     ApplicationSurfaceState& a = g_ApplicationSurface;
     if (a.enabled) {
-        if (!a.inUse) {
+        // Sized from the saved or window size when newly in use or never sized (start-up marks
+        // the surface in use before it exists).
+        if (!a.inUse || a.width <= 0 || a.height <= 0) {
             a.width = g_ApplicationSurfaceSaved.width > 0 ? g_ApplicationSurfaceSaved.width : g_WindowWidth;
             a.height = g_ApplicationSurfaceSaved.height > 0 ? g_ApplicationSurfaceSaved.height : g_WindowHeight;
         }

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Matrix.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_ViewPort.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
@@ -18,15 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-// The view-port table; used when the renderer provides it.
-void ViewPort_Clear(int32_t index) __attribute__((weak));
-void ViewPort_Set(int32_t index, float portX, float portY, float portWidth, float portHeight, float viewX, float viewY,
-                  float viewWidth, float viewHeight, float angle, int32_t surfaceId, int32_t cameraId)
-    __attribute__((weak));
-
-// The window rectangle the application surface is shown in; used when the renderer provides it.
-void GetAppSurfaceDrawRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) __attribute__((weak));
 
 int32_t g_ViewCurrent = 0;
 GuiSettings g_GuiSettings;
@@ -48,11 +40,6 @@ CachedCamera s_cache[VIEW_CAMERA_CACHE_SIZE];
 int64_t FrameNumber() { return g_FrameTiming.frameCounter; }
 
 bool Near(float a, float b) { return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= kViewEpsilon; }
-
-void ClearPort(int32_t n)
-{
-    if (ViewPort_Clear) ViewPort_Clear(n);
-}
 
 // The view's target: the first live instance of the object (descendants included), or the
 // instance of that id unless destroyed or deactivated.
@@ -114,7 +101,7 @@ void UpdateViews()
     CRoom* room = CurrentRoom;
     if (!room) return;
     if (!room->m_viewsEnabled) {
-        for (int32_t n = 0; n < ROOM_VIEW_COUNT; ++n) ClearPort(n);
+        for (int32_t n = 0; n < ROOM_VIEW_COUNT; ++n) ViewPort_Clear(n);
         return;
     }
     for (int32_t n = 0; n < ROOM_VIEW_COUNT; ++n) {
@@ -131,7 +118,7 @@ void UpdateViews()
     }
     float minX = 999999, minY = 999999, maxX = -999999, maxY = -999999;
     for (int32_t n = 0; n < ROOM_VIEW_COUNT; ++n) {
-        ClearPort(n);
+        ViewPort_Clear(n);
         const CView* view = room->m_views[n];
         if (!view || !view->visible) continue;
         minX = std::min(minX, static_cast<float>(view->portX));
@@ -139,10 +126,9 @@ void UpdateViews()
         maxX = std::max(maxX, static_cast<float>(view->portX + view->portWidth));
         maxY = std::max(maxY, static_cast<float>(view->portY + view->portHeight));
         // The view's surface id is the record's word after the followed object.
-        if (ViewPort_Set)
-            ViewPort_Set(n, static_cast<float>(view->portX), static_cast<float>(view->portY),
-                         static_cast<float>(view->portWidth), static_cast<float>(view->portHeight), view->viewX,
-                         view->viewY, view->viewWidth, view->viewHeight, view->angle, view->reserved, view->cameraId);
+        ViewPort_Set(n, view->reserved, view->cameraId, static_cast<float>(view->portX), static_cast<float>(view->portY),
+                     static_cast<float>(view->portWidth), static_cast<float>(view->portHeight), view->viewX,
+                     view->viewY, view->viewWidth, view->viewHeight, view->angle);
     }
     g_PortScaleX = static_cast<float>(g_ApplicationSurface.width) / (maxX - minX);
     g_PortScaleY = static_cast<float>(g_ApplicationSurface.height) / (maxY - minY);
@@ -307,7 +293,7 @@ void BuildGuiTransform(Matrix4* view, Matrix4* inverse, float* scaleX, float* sc
     const float gw = GuiExtent(g_GuiSettings.width, g_ApplicationSurface.width, g_WindowWidth);
     const float gh = GuiExtent(g_GuiSettings.height, g_ApplicationSurface.height, g_WindowHeight);
     int32_t l = 0, t = 0, r = g_WindowWidth, b = g_WindowHeight;
-    if (GetAppSurfaceDrawRect) GetAppSurfaceDrawRect(&l, &t, &r, &b);
+    GetAppSurfaceDrawRect(&l, &t, &r, &b);
     float sx, sy, ox, oy;
     if (g_GuiSettings.maximise) {
         ox = OffsetOrZero(g_GuiSettings.offsetX) - std::floor(ww * 0.5f);

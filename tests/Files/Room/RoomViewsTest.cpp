@@ -9,6 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
+#include "Linux/Linux_Window.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Header.h"
 #include "Linux/Linux_Window.h"
@@ -345,8 +346,10 @@ protected:
         m_savedW = g_WindowWidth;
         m_savedH = g_WindowHeight;
         m_savedSurface = g_ApplicationSurface;
-        g_WindowWidth = 1920;
-        g_WindowHeight = 1080;
+        m_savedClientW = g_ClientWidth;
+        m_savedClientH = g_ClientHeight;
+        g_WindowWidth = g_ClientWidth = 1920;
+        g_WindowHeight = g_ClientHeight = 1080;
         g_ApplicationSurface.id = kApplicationSurfaceNone;
         ResetGuiSettings();
     }
@@ -354,10 +357,12 @@ protected:
     {
         g_WindowWidth = m_savedW;
         g_WindowHeight = m_savedH;
+        g_ClientWidth = m_savedClientW;
+        g_ClientHeight = m_savedClientH;
         g_ApplicationSurface = m_savedSurface;
         ResetGuiSettings();
     }
-    int32_t m_savedW = 0, m_savedH = 0;
+    int32_t m_savedW = 0, m_savedH = 0, m_savedClientW = 0, m_savedClientH = 0;
     ApplicationSurfaceState m_savedSurface;
 };
 
