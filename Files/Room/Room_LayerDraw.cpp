@@ -1,8 +1,9 @@
 // Layer drawing: layers deepest first with their draw depth, shader and scripts, and the
-// background, instance, legacy-tile, sprite and tile elements (tilemaps, particle systems and
+// background, instance, legacy-tile, sprite, tilemap and tile elements (particle systems and
 // sequences through their subsystems' hooks).
 #include "Files/Room/Room_LayerDraw.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_GC.h"
@@ -20,12 +21,14 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/Room_TilemapFunctions.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 ForcedDrawDepthState ForcedDrawDepth;
@@ -236,6 +239,215 @@ void DrawTileElement(const IntRect& cull, CLayer* layer, CLayerElement* element)
 }
 
 // ---------------------------------------------------------------------------
+// Tilemaps
+
+namespace {
+
+// trunc(v) as an int64; a value too large for tile arithmetic (or NaN) answers `outside`.
+int64_t TruncOr(double v, int64_t outside)
+{
+    const double t = std::trunc(v);
+    return t >= -1e12 && t <= 1e12 ? static_cast<int64_t>(t) : outside;
+}
+
+// The image tile a masked word shows in an animation frame: the tileset's table entry
+// t x frames per tile + frame; 0 (nothing) for an empty word or an entry outside the table.
+uint32_t ImageTile(const CBackground* tileset, uint32_t word, int64_t frame)
+{
+    const uint32_t t = word & TILE_INDEX_MASK;
+    if (t == 0) return 0;
+    const int64_t entries = static_cast<int64_t>(tileset->m_tileCount) * tileset->m_framesPerTile;
+    const int64_t at = static_cast<int64_t>(t) * tileset->m_framesPerTile + frame;
+    return at >= 0 && at < entries ? tileset->m_tileIds[at] : 0;
+}
+
+// One tile as two triangles with the mirror, flip and rotate corners of its texture rectangle.
+void WriteTileVertices(BatchVertex2D* v, const TilesetTexture& tex, uint32_t columns, uint32_t word, uint32_t image,
+                       float x0, float y0, float x1, float y1, float z)
+{
+    const float ua = static_cast<float>(image % columns) * tex.uStep + tex.uBorder;
+    const float va = static_cast<float>(image / columns) * tex.vStep + tex.vBorder;
+    const float ub = ua + tex.uTile, vb = va + tex.vTile;
+    const float uL = (word & TILE_MIRROR) ? ub : ua, uR = (word & TILE_MIRROR) ? ua : ub;
+    const float vT = (word & TILE_FLIP) ? vb : va, vB = (word & TILE_FLIP) ? va : vb;
+    struct UV {
+        float u, v;
+    };
+    UV tl {uL, vT}, tr {uR, vT}, bl {uL, vB}, br {uR, vB};
+    if (word & TILE_ROTATE) {
+        tl = {uL, vB};
+        tr = {uL, vT};
+        bl = {uR, vB};
+        br = {uR, vT};
+    }
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    v[0] = {tl.u, tl.v, kWhite, x0, y0, z};
+    v[1] = {tr.u, tr.v, kWhite, x1, y0, z};
+    v[2] = {bl.u, bl.v, kWhite, x0, y1, z};
+    v[3] = {bl.u, bl.v, kWhite, x0, y1, z};
+    v[4] = {tr.u, tr.v, kWhite, x1, y0, z};
+    v[5] = {br.u, br.v, kWhite, x1, y1, z};
+}
+
+// Visible cells only, straight into the batch in blocks of at most GetMaxBatchVertices / 6
+// tiles; vertices reserved for cells that turn out empty are given back at the end.
+void DrawTilemapFast(const IntRect& cull, const CLayerTilemapElement* map, const CBackground* tileset,
+                     const TilesetTexture& tex, float ox, float oy, float z, uint32_t mask, int64_t frame)
+{
+    const int64_t tw = tileset->m_tileWidth, th = tileset->m_tileHeight;
+    const int64_t ix = TruncOr(ox, INT32_MAX), iy = TruncOr(oy, INT32_MAX);
+    const int64_t firstCol = std::max<int64_t>(0, (cull.left - ix) / tw);
+    const int64_t endCol = std::min<int64_t>(map->m_width, (tw - ix + cull.right) / tw);
+    const int64_t firstRow = std::max<int64_t>(0, (cull.top - iy) / th);
+    const int64_t endRow = std::min<int64_t>(map->m_height, (th - iy + cull.bottom) / th);
+    if (firstRow >= endRow || firstCol >= endCol) return;
+    const uint32_t columns = static_cast<uint32_t>(tileset->m_tileColumns);
+    const int64_t blockTiles = std::max(GetMaxBatchVertices() / 6, 1);
+    int64_t toVisit = (endRow - firstRow) * (endCol - firstCol);
+    BatchVertex2D* v = nullptr;
+    int64_t free = 0;
+    for (int64_t r = firstRow; r < endRow; ++r) {
+        const uint32_t* row = map->m_cells + r * map->m_width;
+        const float y0 = static_cast<float>(r * th) + oy, y1 = y0 + static_cast<float>(th);
+        for (int64_t c = firstCol; c < endCol; ++c) {
+            if (free == 0) {
+                free = std::min(blockTiles, toVisit);
+                v = static_cast<BatchVertex2D*>(
+                    AllocVertices(PR_TriangleList, tex.texture, 24, static_cast<int32_t>(free * 6)));
+            }
+            --toVisit;
+            const uint32_t word = row[c] & mask;
+            const uint32_t image = ImageTile(tileset, word, frame);
+            if (image == 0) continue;
+            const float x0 = static_cast<float>(c * tw) + ox;
+            WriteTileVertices(v, tex, columns, word, image, x0, y0, x0 + static_cast<float>(tw), y1, z);
+            v += 6;
+            --free;
+        }
+    }
+    if (free > 0) ReturnUnusedVertices(static_cast<int32_t>(free * 6));
+}
+
+// Every cell (no culling), each drawn cell one CBackground::DrawGeneral of its source
+// rectangle on the trimmed page, scaled back by the page ratio, mirrored and flipped by
+// negative scales and rotated by -90 degrees, shifted so it still covers its own cell.
+void DrawTilemapSlow(const CLayerTilemapElement* map, const CBackground* tileset, const TilesetTexture& tex, float ox,
+                     float oy, uint32_t mask, int64_t frame)
+{
+    const float tw = static_cast<float>(tileset->m_tileWidth), th = static_cast<float>(tileset->m_tileHeight);
+    const float bx = static_cast<float>(tileset->m_borderX), by = static_cast<float>(tileset->m_borderY);
+    const uint32_t columns = static_cast<uint32_t>(tileset->m_tileColumns);
+    const float xr = tex.xRatio, yr = tex.yRatio;
+    for (int64_t r = 0; r < map->m_height; ++r) {
+        const uint32_t* row = map->m_cells + r * map->m_width;
+        for (int64_t c = 0; c < map->m_width; ++c) {
+            const uint32_t word = row[c] & mask;
+            const uint32_t image = ImageTile(tileset, word, frame);
+            if (image == 0) continue;
+            const bool mirror = word & TILE_MIRROR, flip = word & TILE_FLIP, rotate = word & TILE_ROTATE;
+            const float left = static_cast<float>(image % columns) * (tw + 2 * bx) * xr + bx * xr;
+            const float top = static_cast<float>(image / columns) * (th + 2 * by) * yr + by * yr;
+            float x = ox + static_cast<float>(c) * tw, y = oy + static_cast<float>(r) * th;
+            if (!rotate) {
+                if (mirror) x += tw;
+                if (flip) y += th;
+            } else {
+                if (!flip) x += th;
+                if (mirror) y += tw;
+            }
+            tileset->DrawGeneral(-1, -1, -1, -1, left, top, tw * xr, th * yr, x, y, (mirror ? -1.0f : 1.0f) / xr,
+                                 (flip ? -1.0f : 1.0f) / yr, rotate ? -90.0f : 0.0f, 1.0f);
+        }
+    }
+}
+
+} // namespace
+
+// A slot of its own maps tiles by the image size; an untrimmed page entry maps them inside its
+// page rectangle, scaled by how the page stores the image; a trimmed entry only gives that
+// scale, for the slow path.
+bool GetTilesetTexture(const CBackground* tileset, TilesetTexture* out)
+{
+    *out = TilesetTexture {};
+    if (!tileset) return false;
+    if (tileset->m_textureSlot >= 0) {
+        GLTexture* texture = Texture_GetGL(tileset->m_textureSlot);
+        if (!texture || tileset->m_width <= 0 || tileset->m_height <= 0) return false;
+        const float w = static_cast<float>(tileset->m_width), h = static_cast<float>(tileset->m_height);
+        out->texture = texture;
+        out->uTile = static_cast<float>(tileset->m_tileWidth) / w;
+        out->vTile = static_cast<float>(tileset->m_tileHeight) / h;
+        out->uBorder = static_cast<float>(tileset->m_borderX) / w;
+        out->vBorder = static_cast<float>(tileset->m_borderY) / h;
+        out->uStep = 2 * out->uBorder + out->uTile;
+        out->vStep = 2 * out->vBorder + out->vTile;
+        out->fastPath = true;
+        return true;
+    }
+    const TexturePageEntry* e = tileset->m_entry;
+    if (!e) return false;
+    const TextureSlot* page = Texture_GetSlot(e->texture);
+    if (!page || !page->texture) return false;
+    // An entry of no size would divide by zero below.
+    if (e->cropWidth <= 0 || e->cropHeight <= 0 || e->originalWidth <= 0 || e->originalHeight <= 0) return false;
+    out->texture = page->texture;
+    const bool trimmed = e->xoffset != 0 || e->yoffset != 0 || e->cropWidth != e->originalWidth ||
+                         e->cropHeight != e->originalHeight;
+    // How the page stores the image: page pixels per image pixel. Over the trimmed size, not
+    // the untrimmed one: the background routine places the source rectangle in image pixels
+    // and removes the trim itself, so only a page scale may enter the ratio.
+    const float xr = static_cast<float>(e->width) / static_cast<float>(e->cropWidth);
+    const float yr = static_cast<float>(e->height) / static_cast<float>(e->cropHeight);
+    if (trimmed) {
+        out->xRatio = xr;
+        out->yRatio = yr;
+        return true;
+    }
+    const float rw = page->inverseWidth, rh = page->inverseHeight;
+    out->xRatio = xr;
+    out->yRatio = yr;
+    out->uTile = static_cast<float>(tileset->m_tileWidth) * rw * xr;
+    out->vTile = static_cast<float>(tileset->m_tileHeight) * rh * yr;
+    out->uBorder = static_cast<float>(e->x) * rw + static_cast<float>(tileset->m_borderX) * rw * xr;
+    out->vBorder = static_cast<float>(e->y) * rh + static_cast<float>(tileset->m_borderY) * rh * yr;
+    out->uStep = 2 * static_cast<float>(tileset->m_borderX) * rw * xr + out->uTile;
+    out->vStep = 2 * static_cast<float>(tileset->m_borderY) * rh * yr + out->vTile;
+    out->fastPath = true;
+    return true;
+}
+
+// Tile words are masked by the element's and the global mask; a tileset without a tile grid
+// (no table, no size or no columns) draws nothing rather than dividing by zero.
+void DrawTilemap(const IntRect& cull, CLayer* layer, CLayerElement* element, float x, float y, float depth)
+{
+    const auto* map = static_cast<const CLayerTilemapElement*>(element);
+    const CBackground* tileset = Background_Get(map->m_tileset);
+    if (!tileset) return;
+    TilesetTexture tex;
+    if (!GetTilesetTexture(tileset, &tex)) return;
+    if (!map->m_cells || map->m_width <= 0 || map->m_height <= 0) return;
+    if (!tileset->m_tileIds || tileset->m_tileWidth <= 0 || tileset->m_tileHeight <= 0 || tileset->m_tileColumns <= 0)
+        return;
+    float ox = x, oy = y, z = depth;
+    if (layer) {
+        ox = layer->m_xOffset + map->m_x;
+        oy = layer->m_yOffset + map->m_y;
+        z = g_DrawDepth;
+    }
+    const uint32_t mask = map->m_mask & GetGlobalTileMask();
+    const int64_t frame = TruncOr(map->m_frame, INT64_MIN / 2);
+    if (tex.fastPath) {
+        DrawTilemapFast(cull, map, tileset, tex, ox, oy, z, mask, frame);
+        return;
+    }
+    // The background's drawing takes its z from the draw depth.
+    const float savedDepth = g_DrawDepth;
+    g_DrawDepth = z;
+    DrawTilemapSlow(map, tileset, tex, ox, oy, mask, frame);
+    g_DrawDepth = savedDepth;
+}
+
+// ---------------------------------------------------------------------------
 // Layers
 
 // Per layer: draw depth, shader, begin script, the elements by kind (the walk ends at the
@@ -266,9 +478,7 @@ void DrawLayers(const IntRect& cull)
                                     s->m_yscale, s->m_angle, static_cast<int32_t>(s->m_blend), s->m_alpha);
                 break;
             }
-            case LAYER_ELEMENT_TILEMAP:
-                if (g_LayerDrawHooks.drawTilemap) g_LayerDrawHooks.drawTilemap(&cull, layer, element, 0, 0, 0);
-                break;
+            case LAYER_ELEMENT_TILEMAP: DrawTilemap(cull, layer, element, 0, 0, 0); break;
             case LAYER_ELEMENT_PARTICLES:
                 if (g_LayerDrawHooks.drawParticleSystem)
                     g_LayerDrawHooks.drawParticleSystem(static_cast<CLayerParticleElement*>(element)->m_systemIndex);

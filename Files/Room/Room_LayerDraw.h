@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+class CBackground;
 class CInstance;
 class CLayer;
+class GLTexture;
 class CLayerElement;
 struct IntRect;
 
@@ -30,7 +32,6 @@ struct LayerDrawHooks {
     // shader_set with a shader index / shader_reset.
     void (*shaderSet)(int32_t shader);
     void (*shaderReset)();
-    void (*drawTilemap)(const IntRect* cull, CLayer* layer, CLayerElement* element, float x, float y, float depth);
     void (*drawParticleSystem)(int32_t system);
     void (*drawSequence)(const IntRect* cull, CLayer* layer, CLayerElement* element);
 };
@@ -52,5 +53,23 @@ void DrawLegacyTilesElement(const IntRect& cull, CLayer* layer, CLayerElement* e
 void DrawTileElement(const IntRect& cull, CLayer* layer, CLayerElement* element);
 // One instance as a draw pass draws it: its draw event, else its sprite.
 void DrawInstanceDefault(CInstance* instance);
+
+// A tileset's texture with its tile grid in texture units: the first tile's top-left corner
+// (the border), one tile's size, the step from one tile column or row to the next, the ratio
+// of the stored image to the untrimmed one, and whether tiles may go straight into the batch.
+struct TilesetTexture {
+    GLTexture* texture = nullptr;
+    float uBorder = 0, vBorder = 0;
+    float uTile = 0, vTile = 0;
+    float uStep = 0, vStep = 0;
+    float xRatio = 1, yRatio = 1;
+    bool fastPath = false;
+};
+// False when the tileset has no usable texture (no slot or page texture, or an image of no size).
+bool GetTilesetTexture(const CBackground* tileset, TilesetTexture* out);
+// Draws a tilemap element: with a layer at layer offset + element position and the current
+// draw depth, without one at (x, y) with the given depth. Untrimmed tilesets write only the
+// visible cells into the batch; trimmed ones draw every cell through the background.
+void DrawTilemap(const IntRect& cull, CLayer* layer, CLayerElement* element, float x, float y, float depth);
 
 #endif

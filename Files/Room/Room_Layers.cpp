@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/Room_TilemapFunctions.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Header.h"
 #include "Files/Run/Run_Instances.h"
@@ -266,6 +267,7 @@ void InitLayerPools()
     s_sequences.Create();
     s_blocks.Create();
     DropLayerScriptInstance();
+    SetGlobalTileMask(TILE_MASK_DEFAULT);
 }
 
 bool LayerPoolsCreated() { return s_poolsCreated; }

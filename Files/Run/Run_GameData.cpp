@@ -3,6 +3,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_GameData.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Code/Code_Common.h"
 #include "Files/IO/Linux/IO_Files.h"
@@ -265,7 +266,7 @@ const DispatchEntry kDispatch[] = {
     {ChunkTag("STAT"), nullptr},
     // Readers of these chunks are not built yet.
     {ChunkTag("LANG"), nullptr},            {ChunkTag("EXTN"), nullptr},           {ChunkTag("SOND"), nullptr},
-    {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), &ReadSpritesChunk},           {ChunkTag("BGND"), nullptr},
+    {ChunkTag("AGRP"), nullptr},            {ChunkTag("SPRT"), &ReadSpritesChunk},           {ChunkTag("BGND"), &Background_Load},
     {ChunkTag("PATH"), nullptr},            {ChunkTag("SHDR"), nullptr},           {ChunkTag("FONT"), &Font_Load},
     {ChunkTag("TMLN"), nullptr},            {ChunkTag("ROOM"), &ReadRooms},        {ChunkTag("CODE"), &DispatchCodeChunk},
     {ChunkTag("FUNC"), &DispatchFunctionsChunk},            {ChunkTag("TXTR"), &ReadTexturesChunk},           {ChunkTag("AUDO"), nullptr},
@@ -398,6 +399,7 @@ bool ProcessChunks(const uint8_t* image, size_t size)
     Script_Init();
     InitObjectTable();
     Sprite_Reset();
+    Background_Init();
     Font_Init();
     Room_Init();
     ResetOptions();

@@ -2,6 +2,7 @@
 // one pass of the restart loop, each step named on the start-up trace console.
 #include "Files/Run/Run_Startup.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Common.h"
 #include "Files/Code/Code_Constants.h"
 #include "Files/Code/Code_Error.h"
@@ -17,6 +18,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
+#include "Files/Graphics/Graphics_ViewPort.h"
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/ShaderManagerM.h"
@@ -78,6 +80,7 @@ bool RunnerInit()
     g_RoomCopyHooks.cloneCamera = &Camera_CloneForRoomCopy;
     ResetTimeBase();
     Crc32_InitTable();
+    InitViewPorts();
     InitDrawPrimitives();
     try {
         InitBuiltinConstants();
@@ -123,6 +126,7 @@ bool InitGraphics()
                       g_GameHeader.optionFlags))
         return false;
     g_TraceConsole->Output("Background_InitTextures()\n");
+    Background_CreateTextures();
     g_TraceConsole->Output("Sprite_InitTextures()\n");
     return true;
 }
@@ -222,6 +226,7 @@ void RunnerShutdown()
         FreeDrawState();
         ShutdownGraphics();
         ShutdownGraphicsDevice();
+        Background_Free();
         Texture_FreeAll();
         Script_Free();
         ResetAsyncRequestList();

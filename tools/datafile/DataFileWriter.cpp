@@ -505,8 +505,59 @@ static bool WriteFonts(Image& img, const std::vector<std::optional<FontSpec>>& f
     return true;
 }
 
-// Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, TPAG, TXTR, ROOM, then STRG once every
-// string is known.
+// ---- Backgrounds and tilesets (BGND)
+
+// BGND: a counted table of record offsets (0 for an empty slot); each record is the name, the
+// transparent, smooth and preload flags, the texture-page entry offset (read back from the TPAG
+// table at tpagAt), and when a tileset version is given: the version, tile sizes, borders,
+// columns, frames per tile, tile count, an unread word, the frame time and the tile id table.
+// Without one, files of major version 2 or more still get a version word of 0, which the
+// runner reads there. False (with the reason) for an entry index not written.
+static bool WriteBackgrounds(Image& img, const std::vector<std::optional<BackgroundSpec>>& backgrounds, uint32_t tpagAt,
+                             size_t entryCount, int32_t majorVersion, std::string* error)
+{
+    const uint32_t len = img.BeginChunk("BGND");
+    img.U32(static_cast<uint32_t>(backgrounds.size()));
+    const uint32_t table = img.Here();
+    img.Zero(4 * backgrounds.size());
+    for (size_t i = 0; i < backgrounds.size(); ++i) {
+        if (!backgrounds[i]) continue;
+        const BackgroundSpec& b = *backgrounds[i];
+        uint32_t entry = 0;
+        if (b.texturePageEntry >= 0) {
+            if (static_cast<size_t>(b.texturePageEntry) >= entryCount) {
+                *error = "background " + b.name + " names texture page entry " + std::to_string(b.texturePageEntry) +
+                         " of " + std::to_string(entryCount);
+                return false;
+            }
+            const uint8_t* at = img.Bytes().data() + tpagAt + 12 + 4 * static_cast<size_t>(b.texturePageEntry);
+            entry = static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                    (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+        }
+        img.Patch(table + 4 * static_cast<uint32_t>(i), img.Here());
+        img.Str(b.name);
+        img.U32(b.transparent ? 1 : 0);
+        img.U32(b.smooth ? 1 : 0);
+        img.U32(b.preload ? 1 : 0);
+        img.U32(entry);
+        if (!b.tilesetVersion) {
+            if (majorVersion >= 2) img.I32(0);
+            continue;
+        }
+        img.I32(*b.tilesetVersion);
+        for (int32_t v : {b.tileWidth, b.tileHeight, b.borderX, b.borderY, b.tileColumns, b.framesPerTile, b.tileCount})
+            img.I32(v);
+        img.U32(0);   // not read
+        img.U64(static_cast<uint64_t>(b.frameTime));
+        const int64_t ids = static_cast<int64_t>(std::max(b.tileCount, 0)) * std::max(b.framesPerTile, 0);
+        for (int64_t k = 0; k < ids; ++k) img.U32(static_cast<size_t>(k) < b.tileIds.size() ? b.tileIds[static_cast<size_t>(k)] : 0);
+    }
+    img.EndChunk(len);
+    return true;
+}
+
+// Chunk order: GEN8, OPTN, SCPT, GLOB, TQEN, OBJT, TPAG, TXTR, SPRT, BGND, FONT, ROOM, then STRG
+// once every string is known.
 bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
 {
     auto codeIndex = [&](const std::string& function, uint32_t* index) {
@@ -606,6 +657,9 @@ bool DataFileWriter::Build(std::vector<uint8_t>* out, std::string* error) const
     const uint32_t texturesAt = img.Here();
     WriteTextures(img, m_texturePageEntries, m_texturePages, m_header.majorVersion >= 2);
     if (!m_sprites.empty()) WriteSprites(img, m_sprites, texturesAt, m_texturePageEntries.size(), m_header.majorVersion);
+    if (!m_backgrounds.empty() &&
+        !WriteBackgrounds(img, m_backgrounds, texturesAt, m_texturePageEntries.size(), m_header.majorVersion, error))
+        return false;
     if (!m_fonts.empty() && !WriteFonts(img, m_fonts, texturesAt, m_texturePageEntries.size(), m_header.version, error))
         return false;
     if (!m_rooms.empty() && !WriteRooms(img, m_rooms, codeIndex)) return false;

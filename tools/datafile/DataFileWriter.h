@@ -1,4 +1,4 @@
-// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB, OBJT, TPAG, TXTR and ROOM chunks.
+// Writes game data files: the FORM container with GEN8, OPTN, STRG, SCPT, GLOB, OBJT, TPAG, TXTR, SPRT, BGND, FONT and ROOM chunks.
 #ifndef RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 #define RUNNER_TOOLS_DATAFILE_DATAFILEWRITER_H
 
@@ -274,6 +274,29 @@ struct FontSpec {
     std::vector<FontGlyphSpec> glyphs;
 };
 
+// ---- Backgrounds and tilesets (BGND)
+
+// A background record: name, three flags, the texture-page entry by TPAG index (-1: none) and,
+// when tilesetVersion is given, the tileset block (written whatever the major version; the
+// runner reads it only from major version 2 on and tileset version 2 on; without it a file of
+// major version 2 or more gets a version word of 0). tileIds holds tileCount x framesPerTile
+// cell numbers; missing ones are written as 0.
+struct BackgroundSpec {
+    std::string name;
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = true;
+    int32_t texturePageEntry = -1;
+    std::optional<int32_t> tilesetVersion;
+    int32_t tileWidth = 0, tileHeight = 0;
+    int32_t borderX = 0, borderY = 0;
+    int32_t tileColumns = 0;
+    int32_t framesPerTile = 1;
+    int32_t tileCount = 0;
+    int64_t frameTime = 0;               // microseconds
+    std::vector<uint32_t> tileIds;
+};
+
 // Collects the game's parts, then lays out the file. Code indices are positions in the
 // compiled-script table, found by function name.
 class DataFileWriter {
@@ -300,6 +323,9 @@ public:
     // A font (FONT) at the next index, or an empty slot (record offset 0).
     void AddFont(FontSpec font) { m_fonts.emplace_back(std::move(font)); }
     void AddEmptyFontSlot() { m_fonts.emplace_back(); }
+    // A background (BGND) at the next index, or an empty slot (record offset 0).
+    void AddBackground(BackgroundSpec background) { m_backgrounds.emplace_back(std::move(background)); }
+    void AddEmptyBackgroundSlot() { m_backgrounds.emplace_back(); }
 
     // The position of a compiled function in the table; -1 when absent.
     int32_t CodeIndexOf(const std::string& function) const;
@@ -321,6 +347,7 @@ private:
     std::vector<TexturePageEntrySpec> m_texturePageEntries;
     std::vector<std::optional<SpriteSpec>> m_sprites;
     std::vector<std::optional<FontSpec>> m_fonts;
+    std::vector<std::optional<BackgroundSpec>> m_backgrounds;
 };
 
 } // namespace datafile
