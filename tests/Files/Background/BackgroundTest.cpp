@@ -1,6 +1,7 @@
 // Backgrounds read from data files written by the writer: the table with its holes and names,
 // the tileset fields under both version rules, the damaged chunks the reader refuses, and the
 // three drawing operations checked on the pixels read back.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Background/Background_Main.h"
@@ -32,7 +33,7 @@ using namespace texturetest;
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -118,7 +119,7 @@ protected:
 
     void SetUp() override
     {
-        m_gl = MakeCurrent();
+        m_gl = gltest::AttachDevice();
         g_GC.multithreaded = g_GC.requestedMultithreaded = false;
     }
 
@@ -133,7 +134,7 @@ protected:
         ResetHeader();
         Texture_FreeAll();
         LayerSystemOn = false;
-        if (m_gl) ReleaseCurrent();
+        if (m_gl) gltest::DetachDevice();
     }
 
     // Loads the file through the chunk walk; the console output goes to *out.
@@ -329,28 +330,13 @@ protected:
         if (!m_gl) GTEST_SKIP() << "no GL display";
         ASSERT_TRUE(Load(BuildFile(2)));
         LayerSystemOn = false;
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
+        gltest::ResetRenderer({.nearestTexels = true});
         g_CullRect = {0, 0, kSize, kSize};
         g_CullRectDirty = false;
         g_NoCull = false;
-        g_DrawDepth = 0;
         CornerIdFlag = false;
         SetDrawAlpha(1);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gltest::ClearTarget();
         FlushBatch();
     }
 
@@ -360,13 +346,7 @@ protected:
         BackgroundDataTest::TearDown();
     }
 
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     static void Clear()
     {

@@ -1,6 +1,6 @@
 // The sprite and text drawing built-ins called through the registry, the compiled-code sprite
 // entries, their frame rules and their errors, checked on the pixels drawn.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kBlack = 0xFF000000u;
 // Frame colours of the test sprite, frames 0..3.
 constexpr uint32_t kFrameColours[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
@@ -55,24 +55,10 @@ protected:
     void SetUp() override
     {
         RuntimeTest::SetUp();
-        if (!texturetest::MakeCurrent()) GTEST_SKIP() << "no GL display";
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
+        gltest::ResetRenderer({.growBatch = true, .nearestTexels = true});
         g_CullRect = {0, 0, kSize, kSize};
         g_CullRectDirty = false;
-        g_DrawDepth = 0;
         LayerSystemOn = false;
         CornerIdFlag = false;
         DefaultDrawColour = 0xFFFFFFFFu;
@@ -113,7 +99,7 @@ protected:
         DefaultDrawColour = 0xFFFFFFFFu;
         ResetDrawState();
         Texture_FreeAll();
-        texturetest::ReleaseCurrent();
+        gltest::DetachDevice();
         RuntimeTest::TearDown();
     }
 
@@ -125,13 +111,7 @@ protected:
     }
 
     // The pixel at (x, y) from the top left, bytes R, G, B, A from the low byte up.
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     // Which frame's colour is at (x, y); -1 for background or anything else.
     static int FrameAt(int x, int y)

@@ -1,5 +1,5 @@
 // The draw colour and alpha, the quad corner colours, the colour built-ins, clearing and pixel reads.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics.h"
@@ -161,24 +161,16 @@ protected:
     void SetUp() override
     {
         DrawColourTest::SetUp();
-        if (!texturetest::MakeCurrent()) GTEST_SKIP() << "no GL display";
-        g_WindowWidth = g_WindowHeight = 64;
-        g_ScreenWidth2D = g_ScreenHeight2D = 64;
-        RenderTargetOrientation = 1;
-        SetViewport(0, 0, 64, 64);
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
+        gltest::ResetRenderer();
         glDisable(GL_SCISSOR_TEST);
     }
     void TearDown() override
     {
-        if (!IsSkipped()) texturetest::ReleaseCurrent();
+        if (!IsSkipped()) gltest::DetachDevice();
         DrawColourTest::TearDown();
     }
-    static uint32_t Pixel(int x, int y)
-    {
-        uint32_t p = 0;
-        glReadPixels(x, 63 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 };
 
 TEST_F(DrawClearTest, ClearIsOpaqueUnlessAnAlphaIsGiven)

@@ -1,6 +1,6 @@
 // Applying a camera to the renderer: the matrices in the slots against the 2D view set-up,
 // the recorded 2D view and its bounds, and the projection's flip into the window.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
@@ -17,7 +17,7 @@ protected:
 
     void SetUp() override
     {
-        if (!texturetest::MakeCurrent()) GTEST_SKIP() << "no GL display";
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
         RenderTargetOrientation = 1;
         Matrix4 identity;
         Matrix_Identity(&identity);

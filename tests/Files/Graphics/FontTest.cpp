@@ -1,6 +1,7 @@
 // Fonts from data files written by the writer: the FONT record by format version, the font
 // table, glyph lookup with its fallback, one line drawn glyph by glyph (pixels and quads),
 // measuring, and damaged chunks refused.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Code/Code_GC.h"
@@ -28,7 +29,6 @@ using namespace texturetest;
 
 namespace {
 
-constexpr int kSize = 64;
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
 constexpr uint32_t kMissingGlyph = 0x25AF;
 
@@ -138,28 +138,14 @@ protected:
 
     void SetUp() override
     {
-        m_gl = MakeCurrent();
+        m_gl = gltest::AttachDevice();
         g_GC.multithreaded = g_GC.requestedMultithreaded = false;
         CornerIdFlag = false;
         if (!m_gl) return;
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
         // Room for a few thousand vertices, so that the checks see whole draws in the batch.
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
+        gltest::ResetRenderer({.growBatch = true, .nearestTexels = true});
         RenderState_Set(RS_AlphaBlendEnable, 1);
         SetBlendMode(0);
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
-        g_DrawDepth = 0;
         FlushBatch();
         Clear();
     }
@@ -175,7 +161,7 @@ protected:
         ResetOptions();
         ResetHeader();
         Texture_FreeAll();
-        if (m_gl) ReleaseCurrent();
+        if (m_gl) gltest::DetachDevice();
     }
 
     static bool Load(const std::vector<uint8_t>& file, std::string* out)
@@ -199,13 +185,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
     static void ExpectPixels(const char* where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
     {
         for (const auto& [x, y, colour] : pixels)

@@ -1,6 +1,6 @@
 // Primitive shapes drawn in the draw colour: filled and outlined shapes read back pixel by
 // pixel, the vertices they queue, circle precision, arrows, buttons and health bars.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Shapes.h"
@@ -15,11 +15,9 @@
 #include <cmath>
 #include <functional>
 
-using namespace texturetest;
-
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
@@ -29,22 +27,9 @@ protected:
 
     void SetUp() override
     {
-        if (!MakeCurrent()) GTEST_SKIP() << "no GL display";
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
         // Room for a few thousand vertices, so that the checks see whole draws in the batch.
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
-        g_DrawDepth = 0;
+        gltest::ResetRenderer({.growBatch = true});
         CornerIdFlag = false;
         SetDrawAlpha(1);
         SetDrawColour(0x0000FF);   // red
@@ -64,7 +49,7 @@ protected:
         SetCirclePrecision(24);
         Texture_FreeAll();
         g_WhitePixelTexture = -1;
-        ReleaseCurrent();
+        gltest::DetachDevice();
     }
 
     static void Clear()
@@ -75,13 +60,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     // The pixel at (x, y) from the top left, bytes R, G, B, A from the low byte up.
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
     static void ExpectPixels(const char* where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
     {
         for (const auto& [x, y, colour] : pixels)

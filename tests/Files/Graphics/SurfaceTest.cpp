@@ -1,7 +1,7 @@
 // Surfaces and render targets on a 64 x 64 pbuffer: drawing into surfaces and drawing them back,
 // the surface stack and its errors, free/resize/exists, orientation and read-back, checked on
 // the pixels read back from GL.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Object.h"
@@ -22,11 +22,9 @@
 #include <string>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -46,26 +44,6 @@ std::string FatalMessage(F operation)
     return "";
 }
 
-// Mesa's software GL presents a flushed pbuffer through MIT-SHM PutImage, which the server
-// refuses for a pbuffer (read-back flushes); only that refusal is ignored.
-int (*s_defaultXErrorHandler)(Display*, XErrorEvent*) = nullptr;
-int s_shmOpcode = -1;
-int IgnoreShmPutImage(Display* display, XErrorEvent* error)
-{
-    if (s_shmOpcode >= 0 && error->request_code == s_shmOpcode && error->minor_code == 3) return 0;
-    return s_defaultXErrorHandler ? s_defaultXErrorHandler(display, error) : 0;
-}
-
-void InstallShmErrorFilter(Display* display)
-{
-    static bool installed = false;
-    if (installed || !display) return;
-    installed = true;
-    int event = 0, first = 0;
-    if (!XQueryExtension(display, "MIT-SHM", &s_shmOpcode, &event, &first)) s_shmOpcode = -1;
-    s_defaultXErrorHandler = XSetErrorHandler(&IgnoreShmPutImage);
-}
-
 GLint BoundFrameBuffer()
 {
     GLint fb = -1;
@@ -79,32 +57,14 @@ protected:
 
     void SetUp() override
     {
-        if (!MakeCurrent()) GTEST_SKIP() << "no GL display";
-        InstallShmErrorFilter(SharedContext().display);
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTarget_Reset();
-        CompileBuiltinShaders();
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
-        g_DrawDepth = 0;
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
+        gltest::ResetRenderer({.resetTargets = true, .growBatch = true, .nearestTexels = true});
         g_NoCull = false;
         LayerSystemOn = false;
         g_DrawingGUI = false;
         CornerIdFlag = false;
         SetDrawAlpha(1);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
+        gltest::ClearTarget(true);
         // A 32 x 32 page in quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
         std::vector<uint32_t> page(32 * 32);
         for (int y = 0; y < 32; ++y)
@@ -126,17 +86,11 @@ protected:
         LayerSystemOn = false;
         RenderTarget_Reset();
         Texture_FreeAll();
-        ReleaseCurrent();
+        gltest::DetachDevice();
     }
 
     // A window pixel from the top left, bytes R, G, B, A from the low byte up.
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     // A surface pixel through the read-back of the surface code (row 0 = the top).
     static uint32_t SurfacePixel(int32_t id, int x, int y)

@@ -1,5 +1,6 @@
 // Text layout and drawing with a font from a data file: line splitting (breaks, '#', wrapping),
 // measuring, the draw font and alignment state, and where each line's glyph quads land.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Code/Code_GC.h"
@@ -28,7 +29,6 @@ using namespace texturetest;
 
 namespace {
 
-constexpr int kSize = 64;
 constexpr int kLineHeight = 10;
 
 // Advances: '.' 1, '\' 2, ' ' 3, 'a' 4, 'b' 5, '#' 6, 'M' 7. Every glyph is 1..8 pixels of a 64 x 16
@@ -113,24 +113,11 @@ protected:
 
     void SetUp() override
     {
-        m_gl = MakeCurrent();
+        m_gl = gltest::AttachDevice();
         g_GC.multithreaded = g_GC.requestedMultithreaded = false;
         CornerIdFlag = false;
         if (m_gl) {
-            g_WindowWidth = g_WindowHeight = kSize;
-            g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-            RenderTargetOrientation = 1;
-            CompileBuiltinShaders();
-            AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-            ResetBatch();
-            g_BaseTextureStage = 0;
-            RenderState_ForceAll();
-            Matrix4 identity;
-            Matrix_Identity(&identity);
-            SetMatrix(MATRIX_WORLD, &identity);
-            SetViewport(0, 0, kSize, kSize);
-            SetupView2D(0, 0, kSize, kSize, 0);
-            g_DrawDepth = 0;
+            gltest::ResetRenderer({.growBatch = true});
             FlushBatch();
             ResetBatch();
         }
@@ -165,7 +152,7 @@ protected:
         ResetOptions();
         ResetHeader();
         Texture_FreeAll();
-        if (m_gl) ReleaseCurrent();
+        if (m_gl) gltest::DetachDevice();
     }
 
     static std::vector<BatchVertex2D> TakeQueued()

@@ -1,6 +1,6 @@
 // Drawing textures and texture-page entries: placement, scaling, rotation, clipping of parts,
 // corner colours and tiling, checked on the pixels drawn and on the vertices queued.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -14,11 +14,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -43,30 +41,13 @@ protected:
 
     void SetUp() override
     {
-        if (!MakeCurrent()) GTEST_SKIP() << "no GL display";
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
-        // Room for a few thousand vertices, as after the first frames of a run.
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);   // nearest texels: exact colours up to every edge
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
+        gltest::ResetRenderer({.growBatch = true, .nearestTexels = true});
         g_CullRect = {0, 0, kSize, kSize};
-        g_DrawDepth = 0;
         LayerSystemOn = false;
         CornerIdFlag = false;
         SetDrawAlpha(1);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gltest::ClearTarget();
         const std::vector<uint32_t> page = QuadrantPage();
         m_page = Texture_CreateFromRGBA(32, 32, page.data(), 32 * 32 * 4);
         FlushBatch();   // the state requests above reach GL before anything is queued
@@ -79,17 +60,11 @@ protected:
         CornerIdFlag = false;
         SetDrawAlpha(1);
         Texture_FreeAll();
-        ReleaseCurrent();
+        gltest::DetachDevice();
     }
 
     // The pixel at (x, y) from the top left, bytes R, G, B, A from the low byte up.
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
     static const BatchVertex2D* Vertices() { return reinterpret_cast<const BatchVertex2D*>(g_Batch.memory); }
 
     // Checks a list of pixels; where says which draw they belong to.

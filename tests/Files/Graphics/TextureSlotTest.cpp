@@ -1,5 +1,6 @@
 // The texture slot table: creation into free slots, reuse after free, the creating operations,
 // and TXTR pages read from a data file with the TPAG entries rewritten to texture indices.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Code/Code_GC.h"
@@ -22,11 +23,11 @@ namespace {
 class TextureSlotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { MemoryManager::Init(); }
-    void SetUp() override { m_gl = MakeCurrent(); }
+    void SetUp() override { m_gl = gltest::AttachDevice(); }
     void TearDown() override
     {
         Texture_FreeAll();
-        if (m_gl) ReleaseCurrent();
+        if (m_gl) gltest::DetachDevice();
         g_SurfaceDepthEnabled = true;
     }
     bool m_gl = false;

@@ -1,6 +1,6 @@
 // Window control on a real X window, observed through a second connection: caption, the
 // fullscreen request, centring, position, size and hints, pointer, cursor values, colour helpers.
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Run_Header.h"
@@ -19,25 +19,10 @@
 
 namespace {
 
-// The observing connection, held for the whole run (an X server resets when its last client leaves).
-Display* Observer()
-{
-    static Display* d = XOpenDisplay(nullptr);
-    return d;
-}
+// The observing connection: the run's shared one.
+Display* Observer() { return gltest::SharedDisplay(); }
 
 Window GameWindow() { return static_cast<Window>(g_Window.window); }
-
-// Mesa's software GL presents a released pbuffer context through MIT-SHM PutImage, which the
-// server refuses for a pbuffer; that refusal is the GL tests' and is ignored here, every other
-// X error still ends the run.
-int (*s_defaultXErrorHandler)(Display*, XErrorEvent*) = nullptr;
-int s_shmOpcode = -1;   // looked up beforehand: a handler may not talk to the server
-int IgnoreShmPutImage(Display* display, XErrorEvent* error)
-{
-    if (s_shmOpcode >= 0 && error->request_code == s_shmOpcode && error->minor_code == 3) return 0;
-    return s_defaultXErrorHandler ? s_defaultXErrorHandler(display, error) : 0;
-}
 
 class WindowControlTest : public ::testing::Test {
 protected:
@@ -48,13 +33,8 @@ protected:
         if (!Observer()) GTEST_SKIP() << "no X display";
         // The GL tests' context exists before the window's and is not current while the window
         // makes its own current.
-        texturetest::SharedContext();
-        if (!s_defaultXErrorHandler) {
-            int event = 0, first = 0;
-            if (!XQueryExtension(Observer(), "MIT-SHM", &s_shmOpcode, &event, &first)) s_shmOpcode = -1;
-            s_defaultXErrorHandler = XSetErrorHandler(&IgnoreShmPutImage);
-        }
-        if (glXGetCurrentContext()) glXMakeContextCurrent(glXGetCurrentDisplay(), None, None, nullptr);
+        gltest::MakeContext();
+        gltest::ReleaseContext();
         g_GameHeader.optionFlags = 0;
         g_GameHeader.headerMode = 0;
         g_OptionSettings.displayName = "Window Test";
@@ -317,7 +297,21 @@ TEST_F(WindowControlTest, CursorValuesFollowTheOptionAndTheRange)
     Sync();
 }
 
-TEST(WindowControlNoWindowTest, EverythingIsQuietWithoutAWindow)
+// Without a window. The window colour and size limits are put back to their start values
+// afterwards, so that a repeated run starts from them again.
+class WindowControlNoWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetWindowColour(0);
+        SetWindowMinWidth(-1);
+        SetWindowMaxWidth(-1);
+        SetWindowMinHeight(-1);
+        SetWindowMaxHeight(-1);
+    }
+};
+
+TEST_F(WindowControlNoWindowTest, EverythingIsQuietWithoutAWindow)
 {
     MemoryManager::Init();
     ASSERT_EQ(g_Window.window, 0u);
@@ -333,7 +327,7 @@ TEST(WindowControlNoWindowTest, EverythingIsQuietWithoutAWindow)
     EXPECT_STREQ(GetWindowCaption(), "kept");
 }
 
-TEST(WindowControlNoWindowTest, ColourAndLimitsAndHelpers)
+TEST_F(WindowControlNoWindowTest, ColourAndLimitsAndHelpers)
 {
     EXPECT_EQ(GetWindowColour(), 0u);   // 0xFF000000 at start, read as its low 24 bits
     SetWindowColour(0x123456);

@@ -1,5 +1,5 @@
 // The built-in programs under a real GL context: compilation, the choice per draw and uniform uploads.
-#include "GLTestContext.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Graphics/Graphics_VertexFormat.h"
 

@@ -3,7 +3,7 @@
 #include "Files/Graphics_API/CommonOpenGL/GraphicsDeviceM.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Run/Run_Header.h"
-#include "GLTestContext.h"
+#include "Common/GLTestContext.h"
 
 #include <cmath>
 

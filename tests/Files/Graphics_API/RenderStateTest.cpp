@@ -1,5 +1,5 @@
 // Render states: recorded on request, sent to GL at the next flush and not before, and the state stack.
-#include "GLTestContext.h"
+#include "Common/GLTestContext.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Game shaders through the shader manager: compile errors, sampler stages, uniform lookup and
 // writes, attribute usages and the program switch relative to the batch.
-#include "GLTestContext.h"
+#include "Common/GLTestContext.h"
 
 #include "Files/Code/Code_Error.h"
 

@@ -1,6 +1,6 @@
 // Texture pixels written, read back from the source or from GL, and copied between textures.
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
-#include "GLTestContext.h"
+#include "Common/GLTestContext.h"
 
 #include <algorithm>
 #include <vector>

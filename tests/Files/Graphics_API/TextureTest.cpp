@@ -1,5 +1,6 @@
 // GL textures under a real GL context: lazy upload on first bind, mip chains, the data forms,
 // stage bookkeeping, unloading, render targets and freeing.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
@@ -19,7 +20,7 @@ protected:
     static void SetUpTestSuite() { MemoryManager::Init(); }
     void SetUp() override
     {
-        if (!MakeCurrent()) GTEST_SKIP() << "no GL context";
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL context";
     }
     void TearDown() override
     {
@@ -29,7 +30,7 @@ protected:
             if (t != g_DefaultTexture) t->Free();
             t = next;
         }
-        ReleaseCurrent();
+        gltest::DetachDevice();
         g_RenderTargetFrameBuffer = 0;
     }
 

@@ -1,19 +1,13 @@
-// Test helpers for images and textures: a GL context on the X display, and PNG, JPEG and GIF
+// Test helpers for images and textures: texture levels read back from GL, and PNG, JPEG and GIF
 // encoders that write test images into memory.
 #ifndef RUNNER_TESTS_GRAPHICS_API_TEXTURETESTSUPPORT_H
 #define RUNNER_TESTS_GRAPHICS_API_TEXTURETESTSUPPORT_H
 
 #define GL_GLEXT_PROTOTYPES 1
-// gtest first: Xlib's macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include "Files/Graphics_API/CommonOpenGL/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
-#include "Files/Graphics_API/RenderState.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -26,64 +20,6 @@
 #include <vector>
 
 namespace texturetest {
-
-// One GL context for the whole run on a small pbuffer; null without a display. A context that
-// is already current (made by other GL tests of the same run) is used as it is.
-struct GLContext {
-    Display* display = nullptr;
-    GLXDrawable drawable = 0;
-    GLXContext context = nullptr;
-};
-
-inline GLContext& SharedContext()
-{
-    static GLContext c = [] {
-        GLContext g;
-        if (glXGetCurrentContext()) {
-            g.display = glXGetCurrentDisplay();
-            g.drawable = glXGetCurrentDrawable();
-            g.context = glXGetCurrentContext();
-            return g;
-        }
-        g.display = XOpenDisplay(nullptr);
-        if (!g.display) return g;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                                  GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                                  GLX_STENCIL_SIZE, 8, 0};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(g.display, DefaultScreen(g.display), attributes, &count);
-        if (!configs || count == 0) return g;
-        const int size[] = {GLX_PBUFFER_WIDTH, 64, GLX_PBUFFER_HEIGHT, 64, 0};
-        g.drawable = glXCreatePbuffer(g.display, configs[0], size);
-        g.context = glXCreateNewContext(g.display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        return g;
-    }();
-    return c;
-}
-
-// Makes the shared context current and resets the texture stages and the default texture;
-// false when no GL context can be had.
-inline bool MakeCurrent()
-{
-    GLContext& c = SharedContext();
-    if (!c.context) return false;
-    if (glXGetCurrentContext() != c.context && !glXMakeContextCurrent(c.display, c.drawable, c.drawable, c.context))
-        return false;
-    g_GLDeviceInitialised = true;
-    RenderState_Init();
-    glActiveTexture(GL_TEXTURE0);
-    g_ActiveTextureStage = 0;
-    for (TextureStage& s : g_TextureStages) s = TextureStage {};
-    InitDefaultTexture();
-    return true;
-}
-
-inline void ReleaseCurrent()
-{
-    FreeDefaultTexture();
-    g_GLDeviceInitialised = false;
-}
 
 // Level `level` of a GL texture read back as RGBA bytes.
 inline std::vector<uint8_t> ReadLevel(const GLTexture* t, int level, int* w = nullptr, int* h = nullptr)

@@ -1,7 +1,7 @@
 // Drawing a room frame on a 64 x 64 pbuffer: the order of the draw, GUI and cursor passes,
 // views and ports, the application surface copied letter-boxed, layers and their elements,
 // layer scripts and their collector proxy, and the unbalanced-surface error.
-#include <gtest/gtest.h>
+#include "Common/GLTestContext.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GCObjects.h"
@@ -29,10 +29,6 @@
 #include "Linux/Linux_Window.h"
 #include "Platform/MemoryManager.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glx.h>
-
 #include <new>
 #include <string>
 #include <vector>
@@ -41,33 +37,10 @@ namespace {
 
 using namespace testsupport;
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 // Pixels as read back: bytes R, G, B, A from the low byte up.
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;
 constexpr uint32_t kYellow = 0xFF00FFFFu;
-
-// One pbuffer context for the run; false without a display.
-bool MakeContext()
-{
-    static int state = 0;   // 0 untried, 1 ready, 2 failed
-    if (state) return state == 1;
-    state = 2;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                              GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                              GLX_STENCIL_SIZE, 8, 0};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-    if (!configs || count == 0) return false;
-    const int size[] = {GLX_PBUFFER_WIDTH, kSize, GLX_PBUFFER_HEIGHT, kSize, 0};
-    GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], size);
-    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
-    if (!context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) return false;
-    state = 1;
-    return true;
-}
 
 // The message of the script error an operation raises, "" when none.
 template <class F>
@@ -110,34 +83,18 @@ class RoomDrawTest : public EventPassTest {
 protected:
     void SetUp() override
     {
-        if (!MakeContext()) GTEST_SKIP() << "no GL display";
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
         EventPassTest::SetUp();
         Link(FunctionTable(), kFunctionCount);
         if (!LayerPoolsCreated()) InitLayerPools();
-        g_GLDeviceInitialised = true;
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        RenderTarget_Reset();
-        if (!g_DefaultTexture) InitDefaultTexture();
-        CompileBuiltinShaders();
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_Init();
-        RenderState_ForceAll();
-        for (Matrix4& m : g_Matrices) Matrix_Identity(&m);
-        ++g_MatrixChangeCounter;
-        g_DrawDepth = 0;
+        gltest::ResetRenderer({.view = gltest::View::ClipSpace, .resetTargets = true});
         g_NoCull = false;
         g_ApplicationSurface = ApplicationSurfaceState {};
         g_ApplicationSurfaceSaved = ApplicationSurfaceSavedSize {};
         g_KeepAspectRatio = false;
         g_CursorSprite = -1;
         SetWindowColour(0x000000);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
+        gltest::ClearTarget(true);
         room->m_width = room->m_height = kSize;
         room->m_colour = 0x0000FF;   // red, as 0xBBGGRR
         room->m_showColour = true;
@@ -158,6 +115,7 @@ protected:
         DropLayerScriptInstance();
         EventPassTest::TearDown();
         Texture_FreeAll();
+        gltest::DetachDevice();
     }
 
     // A w x h sprite of one colour (texture slot frames), origin at its top left.
@@ -178,13 +136,7 @@ protected:
         return i;
     }
 
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     static std::vector<int32_t> Subtypes()
     {

@@ -1,9 +1,7 @@
 // Tilemap elements drawn on a 64 x 64 pbuffer through the layers: tile words with their mirror,
 // flip and rotate bits, the masks, empty and missing tiles, the animation frame, a trimmed
-// tileset drawn through the background, and the vertices the batched path writes. The suite
-// uses the GL context already current in the run (the room drawing tests, registered before
-// it, make one) and makes its own only when run alone.
-#include "Files/Graphics_API/TextureTestSupport.h"
+// tileset drawn through the background, and the vertices the batched path writes.
+#include "Common/GLTestContext.h"
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Graphics.h"
@@ -28,11 +26,9 @@
 #include <string>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 // Pixels as read back: bytes R, G, B, A from the low byte up.
 constexpr uint32_t R = 0xFF0000FFu, G = 0xFF00FF00u, B = 0xFFFF0000u, W = 0xFFFFFFFFu;
 constexpr uint32_t Y = 0xFF00FFFFu, C = 0xFFFFFF00u, M = 0xFFFF00FFu, K = 0xFF000000u;
@@ -113,7 +109,7 @@ class LayerTilemapDrawTest : public testsupport::RuntimeTest {
 protected:
     void SetUp() override
     {
-        if (!MakeCurrent()) GTEST_SKIP() << "no GL display";
+        if (!gltest::AttachDevice()) GTEST_SKIP() << "no GL display";
         RuntimeTest::SetUp();
         m_gl = true;
         if (!LayerPoolsCreated()) InitLayerPools();
@@ -133,28 +129,13 @@ protected:
         m_page = Texture_CreateFromRGBA(kPageW, kPageH, page.data(), static_cast<int32_t>(page.size() * 4));
         for (int32_t i : {0, 1, 2}) Background_Get(i)->m_entry->texture = static_cast<int16_t>(m_page);
 
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
+        gltest::ResetRenderer({.nearestTexels = true});
         g_CullRect = {0, 0, kSize, kSize};
         g_CullRectDirty = false;
         g_NoCull = false;
-        g_DrawDepth = 0;
         CornerIdFlag = false;
         SetDrawAlpha(1);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gltest::ClearTarget();
         FlushBatch();
     }
 
@@ -169,7 +150,7 @@ protected:
         SetGlobalTileMask(TILE_MASK_DEFAULT);
         ResetHeader();
         RuntimeTest::TearDown();
-        ReleaseCurrent();
+        gltest::DetachDevice();
     }
 
     // A tilemap of w x h cells (owned, zero-filled) on a new layer of the room.
@@ -187,13 +168,7 @@ protected:
         return map;
     }
 
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     static std::vector<uint32_t> Screen()
     {

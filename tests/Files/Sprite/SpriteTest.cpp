@@ -1,6 +1,7 @@
 // Sprites read from data files written by the writer: the record fields, names and masks, the
 // damaged chunks the reader refuses, and drawing (origin, scale, rotation, tint, frame wrap,
 // culling) checked on the pixels read back.
+#include "Common/GLTestContext.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Code/Code_GC.h"
@@ -32,7 +33,7 @@ using namespace texturetest;
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = gltest::kSize;
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -138,7 +139,7 @@ protected:
 
     void SetUp() override
     {
-        m_gl = MakeCurrent();
+        m_gl = gltest::AttachDevice();
         g_GC.multithreaded = g_GC.requestedMultithreaded = false;
     }
 
@@ -152,7 +153,7 @@ protected:
         ResetHeader();
         Texture_FreeAll();
         LayerSystemOn = false;
-        if (m_gl) ReleaseCurrent();
+        if (m_gl) gltest::DetachDevice();
     }
 
     // Loads the file through the chunk walk; the console output goes to *out.
@@ -353,29 +354,13 @@ protected:
         if (!m_gl) GTEST_SKIP() << "no GL display";
         ASSERT_TRUE(Load(BuildFile(2)));
         LayerSystemOn = false;
-        g_WindowWidth = g_WindowHeight = kSize;
-        g_ScreenWidth2D = g_ScreenHeight2D = kSize;
-        RenderTargetOrientation = 1;
-        CompileBuiltinShaders();
-        AllocVertices(PR_TriangleList, nullptr, 36, 1024);
-        ResetBatch();
-        g_BaseTextureStage = 0;
-        RenderState_ForceAll();
-        SetTextureInterpolation(false);
-        Matrix4 identity;
-        Matrix_Identity(&identity);
-        SetMatrix(MATRIX_WORLD, &identity);
-        SetViewport(0, 0, kSize, kSize);
-        SetupView2D(0, 0, kSize, kSize, 0);
+        gltest::ResetRenderer({.growBatch = true, .nearestTexels = true});
         g_CullRect = {0, 0, kSize, kSize};
         g_CullRectDirty = false;
         g_NoCull = false;
-        g_DrawDepth = 0;
         CornerIdFlag = false;
         SetDrawAlpha(1);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gltest::ClearTarget();
         FlushBatch();
     }
 
@@ -390,13 +375,7 @@ protected:
         SpriteDataTest::TearDown();
     }
 
-    static uint32_t Pixel(int x, int y)
-    {
-        FlushBatch();
-        uint32_t p = 0;
-        glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
-        return p;
-    }
+    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
 
     static void Clear()
     {
