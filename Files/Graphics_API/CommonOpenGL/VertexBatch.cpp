@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
 
 VertexBatch g_Batch;
@@ -24,6 +25,15 @@ namespace {
 
 constexpr int32_t kMaxBatchVertices = 16384;
 constexpr int32_t kMaxBatchBytes = 0x90000;
+// Lists of independent primitives go down in runs of at most this many vertices (whole points,
+// lines and triangles). Software GL (Mesa's vertex pipeline) revisits every vertex of a draw
+// each time its own vertex buffer fills, so one draw of thousands of vertices costs it
+// quadratic time; runs that fit that buffer keep it linear, at no cost to hardware drivers.
+constexpr int32_t kListRunVertices = 600;
+// A draw of at least this many vertices is sent on at once (glFlush), so the GL renders it
+// while the next batch is being built rather than all at the swap.
+constexpr int32_t kSendOnVertices = 3000;
+static_assert(kListRunVertices % 6 == 0, "runs end on point, line and triangle boundaries");
 
 GLenum ModeForKind(int32_t kind)
 {
@@ -36,6 +46,18 @@ GLenum ModeForKind(int32_t kind)
     case PR_TriangleFan: return GL_TRIANGLE_FAN;
     default: return GL_TRIANGLES;
     }
+}
+
+// glDrawArrays of the whole array, lists split into runs of whole primitives.
+void DrawArrays(GLenum mode, int32_t count)
+{
+    if (count > kListRunVertices && (mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS)) {
+        for (int32_t first = 0; first < count; first += kListRunVertices)
+            glDrawArrays(mode, first, std::min(kListRunVertices, count - first));
+    } else {
+        glDrawArrays(mode, 0, count);
+    }
+    if (count >= kSendOnVertices) glFlush();
 }
 
 void CopyVertex(int32_t to, int32_t from)
@@ -231,7 +253,7 @@ void DrawVertexArray(int32_t kind, int32_t count, const void* data, int32_t form
         Pointer(program->m_attrNormal, 3, GL_FLOAT, false, 36, base, 12);
     }
     RebindDirtyTextureStages(program->m_samplerCount);
-    glDrawArrays(mode, 0, count);
+    DrawArrays(mode, count);
     ++g_DrawArrayCalls;
     DisableEnabledAttributes();
 }
