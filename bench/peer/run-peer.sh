@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)" --target game datafile_tool >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp build/game "$work/game"
-counts=${PEER_COUNTS:-"1000 2500 5000 10000 20000 40000"}
+counts=${PEER_COUNTS:-"1000 2500 5000 7500 10000 12500 15000 20000"}
 
 measure_runner() {
     build/datafile_tool "$work/game.unx" -variant "peer$1" >/dev/null
