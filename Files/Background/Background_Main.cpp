@@ -90,10 +90,9 @@ void Background_Init() { FreeTable(); }
 
 bool Background_Load(const ChunkView& c, const ImageBounds& image, std::string* error)
 {
-    if (c.length < 4) return Fail(error, "chunk BGND too short for its count: %llu bytes", c.length);
-    const uint32_t count = ReadU32(c.payload);
-    if (count > (c.length - 4) / 4)
-        return Fail(error, "chunk BGND lists %llu backgrounds but holds only %llu bytes", count, c.length);
+    uint64_t listed = 0;
+    if (!CountedListFits(c, &listed, error)) return false;
+    const auto count = static_cast<uint32_t>(listed);
     const int32_t major = g_GameHeader.majorVersion;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = ReadU32(c.payload + 4 + 4 * i);

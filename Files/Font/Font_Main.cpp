@@ -99,10 +99,9 @@ void Font_Init() { FreeTable(); }
 
 bool Font_Load(const ChunkView& c, const ImageBounds& image, std::string* error)
 {
-    if (c.length < 4) return Fail(error, "chunk FONT too short for its count: %llu bytes", c.length);
-    const uint32_t count = ReadU32(c.payload);
-    if (count > (c.length - 4) / 4)
-        return Fail(error, "chunk FONT lists %llu fonts but holds only %llu bytes", count, c.length);
+    uint64_t listed = 0;
+    if (!CountedListFits(c, &listed, error)) return false;
+    const auto count = static_cast<uint32_t>(listed);
     const int32_t version = g_GameHeader.version;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = ReadU32(c.payload + 4 + 4 * i);

@@ -61,20 +61,6 @@ std::string Describe(const char* format, const ChunkView& c, uint64_t a, uint64_
     return text;
 }
 
-// A u32 count followed by that many u32 words must fit the payload.
-bool CountedListFits(const ChunkView& c, uint64_t* count, std::string* error)
-{
-    if (c.length < 4) {
-        *error = Describe("chunk %s too short for its count: %llu bytes, %llu needed", c, c.length, 4);
-        return false;
-    }
-    *count = ReadU32(c.payload);
-    if (*count > (c.length - 4) / 4) {
-        *error = Describe("chunk %s lists %llu entries but holds only %llu bytes", c, *count, c.length);
-        return false;
-    }
-    return true;
-}
 
 bool ReadHeaderChunk(const ChunkView& c, const ImageBounds& image, std::string* error)
 {
@@ -292,6 +278,20 @@ void ForgetImagePointers()
 }
 
 } // namespace
+
+bool CountedListFits(const ChunkView& c, uint64_t* count, std::string* error)
+{
+    if (c.length < 4) {
+        *error = Describe("chunk %s too short for its count: %llu bytes, %llu needed", c, c.length, 4);
+        return false;
+    }
+    *count = ReadU32(c.payload);
+    if (*count > (c.length - 4) / 4) {
+        *error = Describe("chunk %s lists %llu entries but holds only %llu bytes", c, *count, c.length);
+        return false;
+    }
+    return true;
+}
 
 // The file must be exactly the FORM length + 8 bytes, and the chunks must tile it: each
 // header whole, each payload inside the file.

@@ -46,6 +46,10 @@ constexpr uint32_t ChunkTag(const char (&s)[5])
            (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
+// A chunk that starts with a u32 count followed by that many u32 words (record offsets) must
+// hold them all; on damage answers false with the reason in *error.
+bool CountedListFits(const ChunkView& c, uint64_t* count, std::string* error);
+
 // Checks the FORM header, its length against the size, and every chunk header and length.
 // On damage answers false with the reason in *error.
 bool ValidateContainer(const uint8_t* image, size_t size, std::string* error);

@@ -117,16 +117,9 @@ void Sprite_FreeAll()
 bool ReadSpritesChunk(const ChunkView& chunk, const ImageBounds& image, std::string* error)
 {
     char text[200];
-    if (chunk.length < 4) {
-        *error = "chunk SPRT too short for its count";
-        return false;
-    }
-    const uint32_t n = ReadU32(chunk.payload);
-    if (n > (chunk.length - 4) / 4 || n > 0x7FFFFFFF) {
-        snprintf(text, sizeof text, "chunk SPRT lists %u sprites but holds only %u bytes", n, chunk.length);
-        *error = text;
-        return false;
-    }
+    uint64_t listed = 0;
+    if (!CountedListFits(chunk, &listed, error)) return false;
+    const auto n = static_cast<uint32_t>(listed);
     struct Loaded {
         CSprite* sprite;
         const char* name;

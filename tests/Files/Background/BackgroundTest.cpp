@@ -267,7 +267,7 @@ TEST_F(BackgroundDataTest, DamagedChunkIsRefused)
         std::function<void(std::vector<uint8_t>&)> damage;
         const char* reason;
     } cases[] = {
-        {"count beyond the chunk", [&](auto& f) { patch(f, payload, 1000); }, "lists 1000 backgrounds"},
+        {"count beyond the chunk", [&](auto& f) { patch(f, payload, 1000); }, "lists 1000 entries"},
         {"record outside", [&](auto& f) { patch(f, payload + 4, far); }, "record at"},
         {"record cut by the end", [&](auto& f) { patch(f, payload + 4, static_cast<uint32_t>(f.size()) - 8); }, "record at"},
         {"name outside", [&](auto& f) { patch(f, record, far); }, "name offset"},
