@@ -202,6 +202,14 @@ void Surface_FreeAll()
     g_ApplicationSurface.id = kApplicationSurfaceNone;
 }
 
+void Surface_ForgetAll()
+{
+    CHash<Surface>& table = Table();
+    table.Walk([](int32_t, Surface* s) { delete s; });
+    table.Clear();
+    g_ApplicationSurface.id = kApplicationSurfaceNone;
+}
+
 bool Surface_IsOnStack(int32_t id)
 {
     if (IsCurrentTarget(id)) return true;

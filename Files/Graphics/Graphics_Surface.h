@@ -63,6 +63,9 @@ int32_t Surface_GetTexture(int32_t id);
 void Surface_Free(int32_t id, bool force);
 // Every surface (display reset, renderer shutdown); the application surface id becomes none.
 void Surface_FreeAll();
+// Empties the table without freeing textures: for the texture table's own release, which
+// frees every texture itself.
+void Surface_ForgetAll();
 // Whether the id is a current target or saved in any stack entry.
 bool Surface_IsOnStack(int32_t id);
 // Frees the texture but keeps the entry (texture -1, size 0).

@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/TexturesM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
@@ -174,6 +175,7 @@ void Texture_Flush(int32_t) {}
 
 void Texture_FreeAll()
 {
+    Surface_ForgetAll();
     for (int32_t i = 0; i < g_TextureSlotCount; ++i) {
         TextureSlot* s = g_TextureSlots[i];
         if (s->inUse && s->texture) s->texture->Free();

@@ -566,6 +566,19 @@ TEST_F(SurfaceTest, ApplicationSurfaceNeedsForceAndFreeAllForgetsEverything)
     EXPECT_EQ(Surface_Create(4, 4, -1), other + 1);
 }
 
+// Releasing the texture table at shutdown also forgets every surface record (their textures
+// go with the table), so a restarted game starts with no surfaces and no stale ids.
+TEST_F(SurfaceTest, TextureTableReleaseForgetsTheSurfaces)
+{
+    const int32_t app = Surface_Create(16, 8, -1);
+    g_ApplicationSurface.id = app;
+    const int32_t other = Surface_Create(4, 4, -1);
+    Texture_FreeAll();
+    EXPECT_FALSE(Surface_Exists(app));
+    EXPECT_FALSE(Surface_Exists(other));
+    EXPECT_EQ(g_ApplicationSurface.id, kApplicationSurfaceNone);
+}
+
 // ---- Read-back
 
 TEST_F(SurfaceTest, ReadBackHalfOutsideIsZeroOutside)
