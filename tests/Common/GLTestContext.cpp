@@ -1,6 +1,8 @@
 // The shared X connection and GLX pbuffer context of a test process, and the renderer resets.
 #include "GLTestContext.h"
 
+#include "Files/Function/Function_Graphics.h"
+
 #include <GL/glx.h>
 
 namespace gltest {
@@ -141,6 +143,30 @@ uint32_t ReadPixel(int x, int y)
     uint32_t p = 0;
     glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
     return p;
+}
+
+void FlushAndClear()
+{
+    FlushBatch();
+    ClearTarget();
+}
+
+void StartDrawing(const RendererReset& reset)
+{
+    ResetRenderer(reset);
+    g_CullRect = {0, 0, kSize, kSize};
+    g_CullRectDirty = false;
+    g_NoCull = false;
+    CornerIdFlag = false;
+    SetDrawAlpha(1);
+    ClearTarget();
+    FlushBatch();
+}
+
+void ExpectPixels(const std::string& where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
+{
+    for (const auto& [x, y, colour] : pixels)
+        EXPECT_EQ(ReadPixel(x, y), colour) << where << " at (" << x << ", " << y << ")";
 }
 
 } // namespace gltest

@@ -24,6 +24,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <tuple>
 
 // Xlib's own name for a connection; the X headers stay out of the test files that need none.
 typedef struct _XDisplay Display;
@@ -32,6 +35,12 @@ namespace gltest {
 
 // Side of the pbuffer, and the window size the renderer is told by default.
 constexpr int kSize = 64;
+
+// Opaque pixels as ReadPixel answers them: bytes R, G, B, A from the low byte up.
+namespace pixel {
+constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+} // namespace pixel
 
 // The process's one X connection, opened on first use with the filter that lets Mesa's refused
 // MIT-SHM PutImage on a pbuffer pass (every other X error still ends the run). Null without a
@@ -76,6 +85,17 @@ void ClearTarget(bool scissorAfter = false);
 // The pixel at (x, y) of the kSize-square target counted from the top left, as bytes R, G, B, A
 // from the low byte up; queued vertices are drawn first.
 uint32_t ReadPixel(int x, int y);
+
+// Queued vertices drawn, then the whole target cleared as ClearTarget does.
+void FlushAndClear();
+
+// The state sprite, background and tile draws start from: the renderer reset as `reset` says,
+// the culling rectangle the whole target and culling on, corner ids off, draw alpha 1, the
+// target cleared and the batch sent.
+void StartDrawing(const RendererReset& reset);
+
+// Each (x, y, colour) checked against ReadPixel; `where` names the case in a failure.
+void ExpectPixels(const std::string& where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels);
 
 // A clip-space drawing test: the device attached, the renderer reset with identity matrices
 // and the target cleared before each test; skipped without a display.

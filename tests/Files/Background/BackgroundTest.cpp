@@ -1,26 +1,14 @@
 // Backgrounds read from data files written by the writer: the table with its holes and names,
 // the tileset fields under both version rules, the damaged chunks the reader refuses, and the
 // three drawing operations checked on the pixels read back.
-#include "Common/GLTestContext.h"
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/LoadedDataGLTest.h"
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_GC.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
-#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
-#include "Files/Script/Script_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
-#include "Linux/Linux_Window.h"
 #include "Platform/ByteRead.h"
-#include "Platform/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
 
 #include <cstring>
@@ -29,26 +17,21 @@
 #include <tuple>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
+using datatest::FindChunk;
+using datatest::Load;
+
 constexpr int kSize = gltest::kSize;
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace gltest::pixel;
 
 // A 16 x 16 page whose top-left 8 x 8 holds four 4 x 4 quadrants: red, green / blue, white.
-PngSpec Page()
+std::vector<uint8_t> Page()
 {
-    PngSpec s;
-    s.width = s.height = 16;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            uint32_t c = 0;
-            if (x < 8 && y < 8) c = y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite);
-            for (int k = 0; k < 4; ++k) s.rows.push_back(static_cast<uint8_t>(c >> (8 * k)));
-        }
-    return s;
+    return datatest::PagePNG(16, 16, [](int x, int y) -> uint32_t {
+        if (x >= 8 || y >= 8) return 0;
+        return y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite);
+    });
 }
 
 // Backgrounds: 0 the quadrant image with a tileset block; 1 a hole; 2 a trimmed entry whose
@@ -57,9 +40,8 @@ std::vector<uint8_t> BuildFile(int32_t majorVersion)
 {
     datafile::DataFileWriter w(nullptr, 0);
     w.Header().majorVersion = majorVersion;
-    w.AddTexturePage({0, 0, EncodePNG(Page())});
-    datafile::TexturePageEntrySpec quads;
-    quads.width = quads.height = quads.cropWidth = quads.cropHeight = quads.originalWidth = quads.originalHeight = 8;
+    w.AddTexturePage({0, 0, Page()});
+    const datafile::TexturePageEntrySpec quads = datatest::WholeEntry(0, 0, 8, 8);
     w.AddTexturePageEntry(quads);
     datafile::TexturePageEntrySpec trimmed = quads;
     trimmed.xoffset = 1;
@@ -99,65 +81,16 @@ std::vector<uint8_t> BuildFile(int32_t majorVersion)
     datafile::BackgroundSpec twin = none;
     twin.name = "bg_same";
     w.AddBackground(twin);
-
-    std::vector<uint8_t> file;
-    std::string error;
-    EXPECT_TRUE(w.Build(&file, &error)) << error;
-    return file;
+    return datatest::Build(w);
 }
 
-size_t FindChunk(const std::vector<uint8_t>& file, const char* tag)
-{
-    size_t at = 8;
-    while (at + 8 <= file.size() && memcmp(file.data() + at, tag, 4) != 0) at += 8 + ReadChunkWord(file.data() + at + 4);
-    return at;
-}
-
-class BackgroundDataTest : public ::testing::Test {
+class BackgroundDataTest : public datatest::LoadedDataGLTest {
 protected:
-    static void SetUpTestSuite() { MemoryManager::Init(); }
-
-    void SetUp() override
-    {
-        m_gl = gltest::AttachDevice();
-        g_GC.multithreaded = g_GC.requestedMultithreaded = false;
-    }
-
-    void TearDown() override
-    {
-        Background_Free();
-        Sprite_FreeAll();
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
-        Texture_FreeAll();
-        LayerSystemOn = false;
-        if (m_gl) gltest::DetachDevice();
-    }
-
-    // Loads the file through the chunk walk; the console output goes to *out.
-    static bool Load(const std::vector<uint8_t>& file, std::string* out = nullptr)
-    {
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        const std::string text = testing::internal::GetCapturedStdout();
-        if (out) *out = text;
-        return ok;
-    }
-
     // The BGND reader alone over a file the test keeps.
     static bool LoadChunk(const std::vector<uint8_t>& file, std::string* error)
     {
-        const size_t at = FindChunk(file, "BGND");
-        const ChunkView c {ChunkTag("BGND"), static_cast<uint32_t>(at), ReadChunkWord(file.data() + at + 4),
-                           file.data() + at + 8};
-        return Background_Load(c, ImageBounds(file.data(), file.size()), error);
+        return datatest::ReadChunk(file, "BGND", &Background_Load, error);
     }
-
-    bool m_gl = false;
 };
 
 // Holes keep the later indices, names are found case-sensitively at their lowest index, and
@@ -330,34 +263,7 @@ protected:
         if (!m_gl) GTEST_SKIP() << "no GL display";
         ASSERT_TRUE(Load(BuildFile(2)));
         LayerSystemOn = false;
-        gltest::ResetRenderer({.nearestTexels = true});
-        g_CullRect = {0, 0, kSize, kSize};
-        g_CullRectDirty = false;
-        g_NoCull = false;
-        CornerIdFlag = false;
-        SetDrawAlpha(1);
-        gltest::ClearTarget();
-        FlushBatch();
-    }
-
-    void TearDown() override
-    {
-        if (m_gl) FlushBatch();
-        BackgroundDataTest::TearDown();
-    }
-
-    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
-
-    static void Clear()
-    {
-        FlushBatch();
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-    static void ExpectPixels(const std::string& where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
-    {
-        for (const auto& [x, y, colour] : pixels)
-            EXPECT_EQ(Pixel(x, y), colour) << where << " at (" << x << ", " << y << ")";
+        gltest::StartDrawing({.nearestTexels = true});
     }
 };
 

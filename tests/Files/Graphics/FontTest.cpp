@@ -1,35 +1,26 @@
 // Fonts from data files written by the writer: the FONT record by format version, the font
 // table, glyph lookup with its fallback, one line drawn glyph by glyph (pixels and quads),
 // measuring, and damaged chunks refused.
-#include "Common/GLTestContext.h"
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/LoadedDataGLTest.h"
 
-#include "Files/Code/Code_GC.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexFormat.h"
-#include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_GameData.h"
-#include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
-#include "Files/Script/Script_Main.h"
-#include "Linux/Linux_Window.h"
-#include "Platform/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
+using datatest::Build;
+using namespace gltest::pixel;
+
 constexpr uint32_t kMissingGlyph = 0x25AF;
 
 // A 32 x 16 page, transparent but for three solid glyph images: red at (5, 3) 4 x 6, green at
@@ -37,21 +28,10 @@ constexpr uint32_t kMissingGlyph = 0x25AF;
 // the glyph records hold those positions less (4, 2).
 std::vector<uint8_t> GlyphPage()
 {
-    PngSpec s;
-    s.width = 32;
-    s.height = 16;
-    s.rows.assign(32 * 16 * 4, 0);
-    auto fill = [&](int x0, int w, uint8_t r, uint8_t g, uint8_t b) {
-        for (int y = 3; y < 9; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                uint8_t* p = &s.rows[(y * 32 + x) * 4];
-                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
-            }
-    };
-    fill(5, 4, 255, 0, 0);
-    fill(11, 3, 0, 255, 0);
-    fill(16, 2, 0, 0, 255);
-    return EncodePNG(s);
+    return datatest::PagePNG(32, 16, [](int x, int y) -> uint32_t {
+        if (y < 3 || y >= 9) return 0;
+        return x >= 5 && x < 9 ? kRed : x >= 11 && x < 14 ? kGreen : x >= 16 && x < 18 ? kBlue : 0;
+    });
 }
 
 datafile::FontGlyphSpec Glyph(uint16_t code, int16_t x, int16_t w, int16_t shift, int16_t offset,
@@ -76,13 +56,7 @@ datafile::DataFileWriter Writer(uint8_t version)
     datafile::DataFileWriter w(nullptr, 0);
     w.Header().version = version;
     w.AddTexturePage({0, 0, GlyphPage()});
-    datafile::TexturePageEntrySpec e;
-    e.x = 4;
-    e.y = 2;
-    e.width = e.cropWidth = e.originalWidth = 24;
-    e.height = e.cropHeight = e.originalHeight = 12;
-    e.texture = 0;
-    w.AddTexturePageEntry(e);
+    w.AddTexturePageEntry(datatest::WholeEntry(4, 2, 24, 12));
 
     datafile::FontSpec main;
     main.name = "fntMain";
@@ -115,14 +89,6 @@ datafile::DataFileWriter Writer(uint8_t version)
     return w;
 }
 
-std::vector<uint8_t> Build(const datafile::DataFileWriter& w)
-{
-    std::vector<uint8_t> file;
-    std::string error;
-    EXPECT_TRUE(w.Build(&file, &error)) << error;
-    return file;
-}
-
 // The code points of an ASCII text, ended by 0.
 std::vector<uint32_t> Text(const char* s)
 {
@@ -132,14 +98,11 @@ std::vector<uint32_t> Text(const char* s)
     return t;
 }
 
-class FontTest : public ::testing::Test {
+class FontTest : public datatest::LoadedDataGLTest {
 protected:
-    static void SetUpTestSuite() { MemoryManager::Init(); }
-
     void SetUp() override
     {
-        m_gl = gltest::AttachDevice();
-        g_GC.multithreaded = g_GC.requestedMultithreaded = false;
+        LoadedDataGLTest::SetUp();
         CornerIdFlag = false;
         if (!m_gl) return;
         // Room for a few thousand vertices, so that the checks see whole draws in the batch.
@@ -152,48 +115,17 @@ protected:
 
     void TearDown() override
     {
-        if (m_gl) FlushBatch();
         CornerIdFlag = false;
-        Font_Init();
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
-        Texture_FreeAll();
-        if (m_gl) gltest::DetachDevice();
+        LoadedDataGLTest::TearDown();
     }
 
-    static bool Load(const std::vector<uint8_t>& file, std::string* out)
-    {
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        *out = testing::internal::GetCapturedStdout();
-        return ok;
-    }
     static void LoadOrFail(uint8_t version)
     {
         std::string out;
-        ASSERT_TRUE(Load(Build(Writer(version)), &out)) << out;
+        ASSERT_TRUE(datatest::Load(Build(Writer(version)), &out)) << out;
     }
 
-    static void Clear()
-    {
-        FlushBatch();
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
-    static void ExpectPixels(const char* where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
-    {
-        for (const auto& [x, y, colour] : pixels)
-            EXPECT_EQ(Pixel(x, y), colour) << where << " at (" << x << ", " << y << ")";
-    }
     static const BatchVertex2D* Queued() { return reinterpret_cast<const BatchVertex2D*>(g_Batch.memory); }
-
-    bool m_gl = false;
 };
 
 // Records of both layouts: everything the record says, names in the table, the empty slot.
@@ -257,9 +189,7 @@ TEST_F(FontTest, RecordsAreReadByFormatVersion)
             EXPECT_EQ(small->GetSize(), static_cast<float>(word));
             EXPECT_EQ(small->m_ascenderOffset, 0);
         }
-        Font_Init();
-        FreeGameData();
-        ResetHeader();
+        datatest::FreeLoadedData();
     }
 }
 
@@ -434,8 +364,7 @@ TEST_F(FontTest, DeleteLeavesTheSlotEmpty)
 TEST_F(FontTest, DamagedChunkIsRefused)
 {
     const std::vector<uint8_t> file = Build(Writer(17));
-    size_t font = 8;
-    while (memcmp(file.data() + font, "FONT", 4) != 0) font += 8 + ReadChunkWord(file.data() + font + 4);
+    const size_t font = datatest::FindChunk(file, "FONT");
     const uint32_t record0 = ReadChunkWord(file.data() + font + 12);
     const uint32_t glyph0 = ReadChunkWord(file.data() + record0 + 48);
     const uint32_t glyph1 = ReadChunkWord(file.data() + record0 + 52);
@@ -474,11 +403,7 @@ TEST_F(FontTest, DamagedChunkIsRefused)
         EXPECT_NE(out.find("chunk FONT"), std::string::npos) << out;
         EXPECT_EQ(Font_CountLoaded(), 0);
         EXPECT_EQ(Font_Get(0), nullptr);
-        Font_Init();
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetHeader();
+        datatest::FreeLoadedData();
     }
 }
 

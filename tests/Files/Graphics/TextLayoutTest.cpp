@@ -1,31 +1,17 @@
 // Text layout and drawing with a font from a data file: line splitting (breaks, '#', wrapping),
 // measuring, the draw font and alignment state, and where each line's glyph quads land.
-#include "Common/GLTestContext.h"
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/LoadedDataGLTest.h"
 
-#include "Files/Code/Code_GC.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Text.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
-#include "Files/Object/Object_Main.h"
-#include "Files/Run/Run_GameData.h"
-#include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Various.h"
-#include "Linux/Linux_Window.h"
-#include "Platform/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-using namespace texturetest;
 
 namespace {
 
@@ -37,16 +23,8 @@ datafile::DataFileWriter Writer()
 {
     datafile::DataFileWriter w(nullptr, 0);
     w.Header().version = 17;
-    PngSpec page;
-    page.width = 64;
-    page.height = 16;
-    page.rows.assign(64 * 16 * 4, 255);
-    w.AddTexturePage({0, 0, EncodePNG(page)});
-    datafile::TexturePageEntrySpec e;
-    e.width = e.cropWidth = e.originalWidth = 64;
-    e.height = e.cropHeight = e.originalHeight = 16;
-    e.texture = 0;
-    w.AddTexturePageEntry(e);
+    w.AddTexturePage({0, 0, datatest::PagePNG(64, 16, [](int, int) { return 0xFFFFFFFFu; })});
+    w.AddTexturePageEntry(datatest::WholeEntry(0, 0, 64, 16));
 
     datafile::FontSpec font;
     font.name = "fntText";
@@ -107,28 +85,19 @@ std::vector<uint32_t> Codes(const char* s)
     return t;
 }
 
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public datatest::LoadedDataGLTest {
 protected:
-    static void SetUpTestSuite() { MemoryManager::Init(); }
-
     void SetUp() override
     {
-        m_gl = gltest::AttachDevice();
-        g_GC.multithreaded = g_GC.requestedMultithreaded = false;
+        LoadedDataGLTest::SetUp();
         CornerIdFlag = false;
         if (m_gl) {
             gltest::ResetRenderer({.growBatch = true});
             FlushBatch();
             ResetBatch();
         }
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(Writer().Build(&file, &error)) << error;
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok) << out;
+        std::string out;
+        ASSERT_TRUE(datatest::Load(datatest::Build(Writer()), &out)) << out;
         SetGameDataMajorVersion2(true);
         ResetDrawState();
         SetDrawColour(0xFFFFFF);
@@ -145,14 +114,7 @@ protected:
         }
         SetGameDataMajorVersion2(false);
         FreeDrawState();
-        Font_Init();
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
-        Texture_FreeAll();
-        if (m_gl) gltest::DetachDevice();
+        LoadedDataGLTest::TearDown();
     }
 
     static std::vector<BatchVertex2D> TakeQueued()
@@ -171,8 +133,6 @@ protected:
             EXPECT_EQ(got[i].colour, want[i].colour) << i;
         }
     }
-
-    bool m_gl = false;
 };
 
 // Line breaks without wrapping: CR LF and LF CR are one break, a trailing break adds no line,

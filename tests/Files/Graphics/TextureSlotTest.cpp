@@ -1,6 +1,7 @@
 // The texture slot table: creation into free slots, reuse after free, the creating operations,
 // and TXTR pages read from a data file with the TPAG entries rewritten to texture indices.
 #include "Common/GLTestContext.h"
+#include "Common/GameDataTestSupport.h"
 #include "Files/Graphics_API/TextureTestSupport.h"
 
 #include "Files/Code/Code_GC.h"
@@ -9,7 +10,6 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -19,6 +19,8 @@
 using namespace texturetest;
 
 namespace {
+
+using datatest::Load;
 
 class TextureSlotTest : public ::testing::Test {
 protected:
@@ -129,11 +131,7 @@ protected:
     }
     void TearDown() override
     {
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
+        datatest::FreeLoadedData();
         TextureSlotTest::TearDown();
     }
 
@@ -152,19 +150,7 @@ protected:
         w.AddTexturePageEntry(e);
         e.texture = 7;   // no such page
         w.AddTexturePageEntry(e);
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(w.Build(&file, &error)) << error;
-        return file;
-    }
-
-    static bool Load(const std::vector<uint8_t>& file, std::string* out)
-    {
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        *out = testing::internal::GetCapturedStdout();
-        return ok;
+        return datatest::Build(w);
     }
 
     static int16_t EntryTexture(int32_t i)
@@ -226,8 +212,7 @@ TEST_F(TexturePagesTest, PagesBecomeSlotsAndEntriesPointAtThem)
 TEST_F(TexturePagesTest, DamagedChunkIsRefused)
 {
     std::vector<uint8_t> file = Build(2);
-    size_t txtr = 8;
-    while (memcmp(file.data() + txtr, "TXTR", 4) != 0) txtr += 8 + ReadChunkWord(file.data() + txtr + 4);
+    const size_t txtr = datatest::FindChunk(file, "TXTR");
     struct Case {
         const char* name;
         size_t at;

@@ -1,5 +1,6 @@
 // Layers read from a written ROOM chunk (and damaged ones refused), run-time copies of rooms,
 // duplicates and assignments, placement records added by scripts, and saved layer blocks.
+#include "Common/GameDataTestSupport.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Object/Object_Collision.h"
@@ -25,7 +26,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using datatest::Build;
+using datatest::Bytes;
+using datatest::PutU32;
 
 int32_t s_created = 0;
 
@@ -134,40 +137,18 @@ protected:
         return w;
     }
 
-    static Bytes Build(const datafile::DataFileWriter& w)
-    {
-        Bytes file;
-        std::string error;
-        EXPECT_TRUE(w.Build(&file, &error)) << error;
-        return file;
-    }
-    static uint32_t FindChunk(const Bytes& file, const char* tag)
-    {
-        for (size_t at = 8; at + 8 <= file.size(); at += 8 + ReadU32(file.data() + at + 4))
-            if (memcmp(file.data() + at, tag, 4) == 0) return static_cast<uint32_t>(at);
-        return 0;
-    }
-    static uint32_t RecordOf(const Bytes& file, int32_t i)
-    {
-        return ReadU32(file.data() + FindChunk(file, "ROOM") + 12 + 4 * static_cast<size_t>(i));
-    }
+    static uint32_t RecordOf(const Bytes& file, int32_t i) { return datatest::RecordOffset(file, "ROOM", i); }
     // Offset of layer k of room 0's layer list.
     static uint32_t LayerOf(const Bytes& file, int32_t k)
     {
         const uint32_t list = ReadU32(file.data() + RecordOf(file, 0) + 88);
         return ReadU32(file.data() + list + 4 + 4 * static_cast<size_t>(k));
     }
-    static void Put(Bytes& file, size_t at, uint32_t v) { memcpy(file.data() + at, &v, 4); }
 
-    bool ReadRoomChunk(Bytes& file, std::string* error = nullptr)
+    static bool ReadRoomChunk(Bytes& file, std::string* error = nullptr)
     {
         g_GameHeader.version = 14;
-        const uint32_t at = FindChunk(file, "ROOM");
-        const ChunkView chunk {ReadU32(file.data() + at), at, ReadU32(file.data() + at + 4), file.data() + at + 8};
-        std::string reason;
-        const bool ok = ReadRooms(chunk, ImageBounds(file.data(), file.size()), &reason);
-        if (error) *error = reason;
-        return ok;
+        return datatest::ReadChunk(file, "ROOM", &ReadRooms, error);
     }
 
     // The template's run-time copy, made current, as room start makes it.
@@ -302,16 +283,16 @@ TEST_F(RoomCopyTest, DamagedLayerRecordsAreRefused)
 {
     using Damage = std::function<void(Bytes&)>;
     auto layerField = [](int32_t k, uint32_t field, uint32_t value) {
-        return [=](Bytes& f) { Put(f, LayerOf(f, k) + field, value); };
+        return [=](Bytes& f) { PutU32(f, LayerOf(f, k) + field, value); };
     };
     auto assetList = [](uint32_t which, uint32_t at, uint32_t value) {
-        return [=](Bytes& f) { Put(f, ReadU32(f.data() + LayerOf(f, 2) + 36 + which) + at, value); };
+        return [=](Bytes& f) { PutU32(f, ReadU32(f.data() + LayerOf(f, 2) + 36 + which) + at, value); };
     };
     const std::pair<const char*, Damage> cases[] = {
-        {"layer list past the file", [](Bytes& f) { Put(f, RecordOf(f, 0) + 88, static_cast<uint32_t>(f.size())); }},
-        {"layer count past the file", [](Bytes& f) { Put(f, ReadU32(f.data() + RecordOf(f, 0) + 88), 0x10000000); }},
-        {"negative layer count", [](Bytes& f) { Put(f, ReadU32(f.data() + RecordOf(f, 0) + 88), 0xFFFFFFFF); }},
-        {"layer entry offset 0", [](Bytes& f) { Put(f, ReadU32(f.data() + RecordOf(f, 0) + 88) + 4, 0); }},
+        {"layer list past the file", [](Bytes& f) { PutU32(f, RecordOf(f, 0) + 88, static_cast<uint32_t>(f.size())); }},
+        {"layer count past the file", [](Bytes& f) { PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + 88), 0x10000000); }},
+        {"negative layer count", [](Bytes& f) { PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + 88), 0xFFFFFFFF); }},
+        {"layer entry offset 0", [](Bytes& f) { PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + 88) + 4, 0); }},
         {"layer name past the file", layerField(0, 0, 0xFFFFFF00)},
         {"negative instance count", layerField(0, 36, 0xFFFFFFFF)},
         {"instance ids past the file", layerField(0, 36, 0x20000000)},
@@ -322,11 +303,11 @@ TEST_F(RoomCopyTest, DamagedLayerRecordsAreRefused)
         {"sprite record past the file", assetList(4, 8, static_cast<uint32_t>(-40))},
         {"sprite name past the file", [](Bytes& f) {
              const uint32_t list = ReadU32(f.data() + LayerOf(f, 2) + 40);
-             Put(f, ReadU32(f.data() + list + 4), 0x7FFFFFF0);
+             PutU32(f, ReadU32(f.data() + list + 4), 0x7FFFFFF0);
          }},
         {"background layer cut by the end", [](Bytes& f) {
-             Put(f, f.size() - 32, 1);   // a type-1 header in the last 40 bytes
-             Put(f, ReadU32(f.data() + RecordOf(f, 0) + 88) + 4, static_cast<uint32_t>(f.size()) - 40);
+             PutU32(f, f.size() - 32, 1);   // a type-1 header in the last 40 bytes
+             PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + 88) + 4, static_cast<uint32_t>(f.size()) - 40);
          }},
     };
     for (const auto& [what, damage] : cases) {
@@ -341,12 +322,12 @@ TEST_F(RoomCopyTest, DamagedLayerRecordsAreRefused)
     }
     // A negative asset count is an empty list, not damage; a record of version 1 has no layers.
     Bytes file = Build(Writer());
-    Put(file, ReadU32(file.data() + LayerOf(file, 2) + 36), 0xFFFFFFFF);
+    PutU32(file, ReadU32(file.data() + LayerOf(file, 2) + 36), 0xFFFFFFFF);
     ASSERT_TRUE(ReadRoomChunk(file));
     EXPECT_EQ(Kinds(FindLayerById(Room_Get(0), 12)).size(), 3u);
     Bytes old = Build(Writer());
-    Put(old, RecordOf(old, 0) + 36, 0x10000);
-    Put(old, RecordOf(old, 0) + 88, 0xFFFFFFFF);
+    PutU32(old, RecordOf(old, 0) + 36, 0x10000);
+    PutU32(old, RecordOf(old, 0) + 88, 0xFFFFFFFF);
     ASSERT_TRUE(ReadRoomChunk(old));
     EXPECT_EQ(Room_Get(0)->m_layers.count, 0);
 }

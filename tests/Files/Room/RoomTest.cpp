@@ -1,5 +1,6 @@
 // Room records, rooms read back from a written ROOM chunk, the room table and order, and the
 // room's instance lists.
+#include "Common/GameDataTestSupport.h"
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Collision.h"
@@ -12,8 +13,6 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
-#include "Files/Script/Script_Main.h"
 #include "Platform/ByteRead.h"
 #include "Files/Object/SpriteFixture.h"
 #include "TestSupport.h"
@@ -28,7 +27,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using datatest::Build;
+using datatest::Bytes;
+using datatest::FindChunk;
+using datatest::Load;
+using datatest::PutU32;
 
 // ---------------------------------------------------------------------------
 // The room record
@@ -193,11 +196,10 @@ protected:
     }
     void TearDown() override
     {
-        Room_FreeAll();
+        datatest::FreeLoadedData();
         FreeCodeObjectTable();
         g_GameHasCode = m_savedHasCode;
         LayerSystemOn = m_savedLayers;
-        ResetHeader();
         ResetCollisionTree();
         RuntimeTest::TearDown();
     }
@@ -238,40 +240,15 @@ protected:
         return w;
     }
 
-    static Bytes Build(const datafile::DataFileWriter& w)
-    {
-        Bytes file;
-        std::string error;
-        EXPECT_TRUE(w.Build(&file, &error)) << error;
-        return file;
-    }
-
-    static uint32_t FindChunk(const Bytes& file, const char* tag)
-    {
-        for (size_t at = 8; at + 8 <= file.size(); at += 8 + ReadU32(file.data() + at + 4))
-            if (memcmp(file.data() + at, tag, 4) == 0) return static_cast<uint32_t>(at);
-        return 0;
-    }
-
     // Runs the dispatcher's ROOM entry over the file (in place); the reason goes to *error.
-    bool ReadRoomChunk(Bytes& file, uint8_t formatVersion, std::string* error = nullptr)
+    static bool ReadRoomChunk(Bytes& file, uint8_t formatVersion, std::string* error = nullptr)
     {
         g_GameHeader.version = formatVersion;
-        const uint32_t at = FindChunk(file, "ROOM");
-        EXPECT_NE(at, 0u);
-        const ChunkView chunk {ReadU32(file.data() + at), at, ReadU32(file.data() + at + 4), file.data() + at + 8};
-        std::string reason;
-        const bool ok = ReadRooms(chunk, ImageBounds(file.data(), file.size()), &reason);
-        if (error) *error = reason;
-        return ok;
+        return datatest::ReadChunk(file, "ROOM", &ReadRooms, error);
     }
 
     // Offset of room i's record in the file.
-    static uint32_t RecordOf(const Bytes& file, int32_t i)
-    {
-        return ReadU32(file.data() + FindChunk(file, "ROOM") + 12 + 4 * static_cast<size_t>(i));
-    }
-    static void Put(Bytes& file, size_t at, uint32_t v) { memcpy(file.data() + at, &v, 4); }
+    static uint32_t RecordOf(const Bytes& file, int32_t i) { return datatest::RecordOffset(file, "ROOM", i); }
 
     bool m_savedHasCode = false;
     bool m_savedLayers = false;
@@ -369,35 +346,20 @@ TEST_F(RoomDataTest, EmptySlotsAndEmptyListsLoadAsNothing)
 TEST_F(RoomDataTest, LoaderReadsTheRoomChunk)
 {
     Bytes file = Build(Writer(14));
-    testing::internal::CaptureStdout();
-    GameData_LoadMemory(file.data(), file.size());
-    const bool loaded = ProcessChunks(g_GameData.image, g_GameData.size);
-    Put(file, RecordOf(file, 2), 0xFFFFFFF0);
-    GameData_LoadMemory(file.data(), file.size());
-    const bool damaged = ProcessChunks(g_GameData.image, g_GameData.size);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const bool loaded = Load(file);
+    PutU32(file, RecordOf(file, 2), 0xFFFFFFF0);
+    std::string out;
+    const bool damaged = Load(file, &out);
     EXPECT_TRUE(loaded);
     EXPECT_FALSE(damaged);
     EXPECT_NE(out.find("Damaged game data file: ROOM: room name offset"), std::string::npos) << out;
-    FreeGameData();
-    Script_Free();
-    Object_FreeAll();
-    ResetOptions();
-    Room_FreeAll();
+    datatest::FreeLoadedData();
     Bytes again = Build(Writer(14));
-    testing::internal::CaptureStdout();
-    GameData_LoadMemory(again.data(), again.size());
-    ASSERT_TRUE(ProcessChunks(g_GameData.image, g_GameData.size));
-    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(Load(again));
     EXPECT_EQ(Room_Count(), 3);
     EXPECT_STREQ(Room_GetName(2), "rmPlain");
     ASSERT_NE(Room_Get(0), nullptr);
     EXPECT_EQ(Room_Get(0)->m_roomData, g_GameData.image + RecordOf(again, 0));
-    Room_FreeAll();
-    FreeGameData();
-    Script_Free();
-    Object_FreeAll();
-    ResetOptions();
 }
 
 // Before format 6 the physics words are not read; the flags word decides views and clearing.
@@ -417,7 +379,7 @@ TEST_F(RoomDataTest, FormatAndFlagsDecideWhatIsRead)
     const Case cases[] = {{0x00010001, true, false, true}, {0x00020004, false, false, false}, {0x00030006, false, true, false}};
     for (const Case& c : cases) {
         Bytes f = Build(Writer(14));
-        Put(f, RecordOf(f, 2) + 36, c.flags);
+        PutU32(f, RecordOf(f, 2) + 36, c.flags);
         ASSERT_TRUE(ReadRoomChunk(f, 14));
         CRoom* p = Room_Get(2);
         EXPECT_EQ(p->m_viewsEnabled, c.views) << std::hex << c.flags;
@@ -432,17 +394,17 @@ TEST_F(RoomDataTest, DamagedPayloadsAreRefused)
 {
     using Damage = std::function<void(Bytes&)>;
     auto recordField = [](int32_t room, uint32_t field, uint32_t value) {
-        return [=](Bytes& f) { Put(f, RecordOf(f, room) + field, value); };
+        return [=](Bytes& f) { PutU32(f, RecordOf(f, room) + field, value); };
     };
     auto listEntry = [](uint32_t field, int32_t k, uint32_t value) {
-        return [=](Bytes& f) { Put(f, ReadU32(f.data() + RecordOf(f, 0) + field) + 4 + 4 * static_cast<uint32_t>(k), value); };
+        return [=](Bytes& f) { PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + field) + 4 + 4 * static_cast<uint32_t>(k), value); };
     };
     auto listCount = [](uint32_t field, uint32_t value) {
-        return [=](Bytes& f) { Put(f, ReadU32(f.data() + RecordOf(f, 0) + field), value); };
+        return [=](Bytes& f) { PutU32(f, ReadU32(f.data() + RecordOf(f, 0) + field), value); };
     };
     const std::pair<const char*, Damage> cases[] = {
-        {"room count past the payload", [](Bytes& f) { Put(f, FindChunk(f, "ROOM") + 8, 0x40000000); }},
-        {"record offset past the file", [](Bytes& f) { Put(f, FindChunk(f, "ROOM") + 12, static_cast<uint32_t>(f.size()) - 10); }},
+        {"room count past the payload", [](Bytes& f) { PutU32(f, FindChunk(f, "ROOM") + 8, 0x40000000); }},
+        {"record offset past the file", [](Bytes& f) { PutU32(f, FindChunk(f, "ROOM") + 12, static_cast<uint32_t>(f.size()) - 10); }},
         {"name offset 0", recordField(0, 0, 0)},
         {"name offset past the file", recordField(2, 0, 0xFFFFFFF0)},
         {"caption offset past the file", recordField(0, 4, 0x7FFFFFFF)},
@@ -466,7 +428,7 @@ TEST_F(RoomDataTest, DamagedPayloadsAreRefused)
     }
     // The tail of the file: a last entry whose record is cut short by the end.
     Bytes file = Build(Writer(14));
-    Put(file, FindChunk(file, "ROOM") + 12, static_cast<uint32_t>(file.size()) - 40);
+    PutU32(file, FindChunk(file, "ROOM") + 12, static_cast<uint32_t>(file.size()) - 40);
     EXPECT_FALSE(ReadRoomChunk(file, 14));
 }
 

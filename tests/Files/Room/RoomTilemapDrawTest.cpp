@@ -2,9 +2,9 @@
 // flip and rotate bits, the masks, empty and missing tiles, the animation frame, a trimmed
 // tileset drawn through the background, and the vertices the batched path writes.
 #include "Common/GLTestContext.h"
+#include "Common/GameDataTestSupport.h"
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
@@ -68,10 +68,7 @@ std::vector<uint8_t> BuildTilesets()
 {
     datafile::DataFileWriter w(nullptr, 0);
     w.Header().majorVersion = 2;
-    datafile::TexturePageEntrySpec plain;
-    plain.x = 8;
-    plain.y = 4;
-    plain.width = plain.height = plain.cropWidth = plain.cropHeight = plain.originalWidth = plain.originalHeight = 24;
+    const datafile::TexturePageEntrySpec plain = datatest::WholeEntry(8, 4, 24, 24);
     w.AddTexturePageEntry(plain);
     datafile::TexturePageEntrySpec trimmed = plain;
     trimmed.x = 38;
@@ -99,10 +96,7 @@ std::vector<uint8_t> BuildTilesets()
     nogrid.tileColumns = 0;
     w.AddBackground(nogrid);
     w.AddEmptyBackgroundSlot();
-    std::vector<uint8_t> file;
-    std::string error;
-    EXPECT_TRUE(w.Build(&file, &error)) << error;
-    return file;
+    return datatest::Build(w);
 }
 
 class LayerTilemapDrawTest : public testsupport::RuntimeTest {
@@ -117,26 +111,14 @@ protected:
         Room_SetCurrent(room);
 
         m_file = BuildTilesets();
-        size_t at = 8;
-        while (at + 8 <= m_file.size() && memcmp(m_file.data() + at, "BGND", 4) != 0)
-            at += 8 + ReadChunkWord(m_file.data() + at + 4);
-        const ChunkView chunk {ChunkTag("BGND"), static_cast<uint32_t>(at), ReadChunkWord(m_file.data() + at + 4),
-                               m_file.data() + at + 8};
         g_GameHeader.majorVersion = 2;
         std::string error;
-        ASSERT_TRUE(Background_Load(chunk, ImageBounds(m_file.data(), m_file.size()), &error)) << error;
+        ASSERT_TRUE(datatest::ReadChunk(m_file, "BGND", &Background_Load, &error)) << error;
         const std::vector<uint32_t> page = PagePixels();
         m_page = Texture_CreateFromRGBA(kPageW, kPageH, page.data(), static_cast<int32_t>(page.size() * 4));
         for (int32_t i : {0, 1, 2}) Background_Get(i)->m_entry->texture = static_cast<int16_t>(m_page);
 
-        gltest::ResetRenderer({.nearestTexels = true});
-        g_CullRect = {0, 0, kSize, kSize};
-        g_CullRectDirty = false;
-        g_NoCull = false;
-        CornerIdFlag = false;
-        SetDrawAlpha(1);
-        gltest::ClearTarget();
-        FlushBatch();
+        gltest::StartDrawing({.nearestTexels = true});
     }
 
     void TearDown() override
@@ -145,10 +127,8 @@ protected:
         FlushBatch();
         delete room;
         Room_SetCurrent(nullptr);
-        Background_Free();
-        Texture_FreeAll();
+        datatest::FreeLoadedData();
         SetGlobalTileMask(TILE_MASK_DEFAULT);
-        ResetHeader();
         RuntimeTest::TearDown();
         gltest::DetachDevice();
     }
@@ -178,11 +158,7 @@ protected:
         return all;
     }
 
-    static void Clear()
-    {
-        FlushBatch();
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    static void Clear() { gltest::FlushAndClear(); }
 
     // The four quadrant colours of the 8 x 8 cell at (x, y), one pixel in from each corner.
     static std::array<uint32_t, 4> Quadrants(int x, int y)

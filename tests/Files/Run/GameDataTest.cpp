@@ -1,4 +1,5 @@
 // Game data files written by the writer and read back by the loader; damaged files refused.
+#include "Common/GameDataTestSupport.h"
 #include "Files/Code/Code_CodeObject.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Code/Code_Function.h"
@@ -24,17 +25,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Offset of the first chunk with the tag, or 0.
-uint32_t FindChunk(const Bytes& file, const char* tag)
-{
-    for (size_t at = 8; at + 8 <= file.size(); at += 8 + ReadU32(file.data() + at + 4))
-        if (memcmp(file.data() + at, tag, 4) == 0) return static_cast<uint32_t>(at);
-    return 0;
-}
-
-void PutU32(Bytes& file, size_t at, uint32_t v) { memcpy(file.data() + at, &v, 4); }
+using datatest::Build;
+using datatest::Bytes;
+using datatest::FindChunk;
+using datatest::Load;
+using datatest::PutU32;
 
 class GameDataTest : public testsupport::RuntimeTest {
 protected:
@@ -48,13 +43,9 @@ protected:
 
     void TearDown() override
     {
-        Script_Free();
-        Object_FreeAll();
+        datatest::FreeLoadedData();
         ResetCompiledCodeLink();
         g_FunctionLookups = m_savedLookups;
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
         RuntimeTest::TearDown();
     }
 
@@ -82,26 +73,6 @@ protected:
                      {{0, 0, "ksl_Object_oPlayer_Create_0"}, {3, 0, "ksl_Object_oPlayer_Step_0"}, {7, 10, "ksl_Object_oPlayer_Other_10"}}});
         w.AddObject({"oBullet", -1, true, false, 0, false, 0, -1, {{0, 0, "ksl_Object_oBullet_Create_0"}}});
         return w;
-    }
-
-    Bytes Build(const datafile::DataFileWriter& w)
-    {
-        Bytes file;
-        std::string error;
-        EXPECT_TRUE(w.Build(&file, &error)) << error;
-        return file;
-    }
-
-    // Loads the image from memory and runs the chunk walk; the runner console's text goes to *out.
-    bool Load(const Bytes& file, std::string* out = nullptr)
-    {
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        fflush(stdout);
-        std::string text = testing::internal::GetCapturedStdout();
-        if (out) *out = text;
-        return ok;
     }
 
     static const char* EventFunction(int32_t object, int32_t type, int32_t subtype)

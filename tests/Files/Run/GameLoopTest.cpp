@@ -1,5 +1,6 @@
 // The game's life through the frame loop: the first room's creation order, room switching with
 // a persistent instance, game end and restart, and the frame pacing arithmetic.
+#include "Common/GameDataTestSupport.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
@@ -11,10 +12,8 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Startup.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Support/Linux/Support_FileM.h"
 #include "TestGame.h"
 #include "TestSupport.h"
@@ -50,14 +49,9 @@ protected:
         FreeCarriedInstances();
         GC_CollectAll();
         FreeEventObjectLists();
-        Room_Shutdown();
-        Script_Free();
-        Object_FreeAll();
+        datatest::FreeLoadedData();
         ResetCompiledCodeLink();
         g_FunctionLookups = m_savedLookups;
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
         g_FrameTiming.pacingEnabled = true;
         RuntimeTest::TearDown();
     }
@@ -68,9 +62,8 @@ protected:
         datafile::DataFileWriter w(testgame::CompiledScriptTable, testgame::CompiledScriptCount);
         fixturegame::Describe(w, "");
         if (endScript) w.AddEndScript(endScript);
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(w.Build(&file, &error)) << error;
+        const datatest::Bytes file = datatest::Build(w);
+        ASSERT_FALSE(file.empty());
         GameData_LoadMemory(file.data(), file.size());
         testing::internal::CaptureStdout();
         const bool prepared = PrepareGame();

@@ -1,26 +1,16 @@
 // Sprites read from data files written by the writer: the record fields, names and masks, the
 // damaged chunks the reader refuses, and drawing (origin, scale, rotation, tint, frame wrap,
 // culling) checked on the pixels read back.
-#include "Common/GLTestContext.h"
-#include "Files/Graphics_API/TextureTestSupport.h"
+#include "Common/LoadedDataGLTest.h"
 
 #include "Files/Code/Code_GC.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/CommonOpenGL/BuiltinShaders.h"
-#include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
-#include "Files/Graphics_API/CommonOpenGL/RenderTargetM.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Object/Object_Instance.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
-#include "Files/Run/Run_Options.h"
-#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Linux/Linux_Window.h"
-#include "Platform/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
 
 #include <cmath>
@@ -29,29 +19,22 @@
 #include <tuple>
 #include <vector>
 
-using namespace texturetest;
-
 namespace {
 
+using datatest::FindChunk;
+using datatest::Load;
+
 constexpr int kSize = gltest::kSize;
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace gltest::pixel;
 
 // A 32 x 16 page: four 8 x 8 frames red, green, blue, white along the top; below them a 16 x 8
 // image, red on the left half and green on the right.
-PngSpec Page()
+std::vector<uint8_t> Page()
 {
-    PngSpec s;
-    s.width = 32;
-    s.height = 16;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 32; ++x) {
-            uint32_t c = 0;
-            if (y < 8) c = x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kBlue : kWhite;
-            else if (x < 16) c = x < 8 ? kRed : kGreen;
-            for (int k = 0; k < 4; ++k) s.rows.push_back(static_cast<uint8_t>(c >> (8 * k)));
-        }
-    return s;
+    return datatest::PagePNG(32, 16, [](int x, int y) -> uint32_t {
+        if (y < 8) return x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kBlue : kWhite;
+        return x >= 16 ? 0 : x < 8 ? kRed : kGreen;
+    });
 }
 
 // Masks of an 8 x 8 sprite: a solid column at x = column.
@@ -69,18 +52,9 @@ std::vector<uint8_t> BuildFile(int32_t majorVersion)
 {
     datafile::DataFileWriter w(nullptr, 0);
     w.Header().majorVersion = majorVersion;
-    w.AddTexturePage({0, 0, EncodePNG(Page())});
-    for (int16_t i = 0; i < 4; ++i) {
-        datafile::TexturePageEntrySpec e;
-        e.x = static_cast<int16_t>(8 * i);
-        e.width = e.height = e.cropWidth = e.cropHeight = e.originalWidth = e.originalHeight = 8;
-        w.AddTexturePageEntry(e);
-    }
-    datafile::TexturePageEntrySpec halves;
-    halves.y = 8;
-    halves.width = halves.cropWidth = halves.originalWidth = 16;
-    halves.height = halves.cropHeight = halves.originalHeight = 8;
-    w.AddTexturePageEntry(halves);
+    w.AddTexturePage({0, 0, Page()});
+    for (int16_t i = 0; i < 4; ++i) w.AddTexturePageEntry(datatest::WholeEntry(static_cast<int16_t>(8 * i), 0, 8, 8));
+    w.AddTexturePageEntry(datatest::WholeEntry(0, 8, 16, 8));
 
     datafile::SpriteSpec colours;
     colours.name = "spr_colours";
@@ -119,56 +93,10 @@ std::vector<uint8_t> BuildFile(int32_t majorVersion)
     broken.width = broken.height = 8;
     broken.frames = {-1};
     w.AddSprite(broken);
-
-    std::vector<uint8_t> file;
-    std::string error;
-    EXPECT_TRUE(w.Build(&file, &error)) << error;
-    return file;
+    return datatest::Build(w);
 }
 
-size_t FindChunk(const std::vector<uint8_t>& file, const char* tag)
-{
-    size_t at = 8;
-    while (at + 8 <= file.size() && memcmp(file.data() + at, tag, 4) != 0) at += 8 + ReadChunkWord(file.data() + at + 4);
-    return at;
-}
-
-class SpriteDataTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { MemoryManager::Init(); }
-
-    void SetUp() override
-    {
-        m_gl = gltest::AttachDevice();
-        g_GC.multithreaded = g_GC.requestedMultithreaded = false;
-    }
-
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        Script_Free();
-        Object_FreeAll();
-        FreeGameData();
-        ResetOptions();
-        ResetHeader();
-        Texture_FreeAll();
-        LayerSystemOn = false;
-        if (m_gl) gltest::DetachDevice();
-    }
-
-    // Loads the file through the chunk walk; the console output goes to *out.
-    static bool Load(const std::vector<uint8_t>& file, std::string* out = nullptr)
-    {
-        GameData_LoadMemory(file.data(), file.size());
-        testing::internal::CaptureStdout();
-        const bool ok = ProcessChunks(g_GameData.image, g_GameData.size);
-        const std::string text = testing::internal::GetCapturedStdout();
-        if (out) *out = text;
-        return ok;
-    }
-
-    bool m_gl = false;
-};
+using SpriteDataTest = datatest::LoadedDataGLTest;
 
 TEST_F(SpriteDataTest, RecordsTableAndNames)
 {
@@ -307,7 +235,7 @@ TEST_F(SpriteDataTest, DamagedChunkIsRefused)
 {
     const std::vector<uint8_t> file = BuildFile(2);
     const size_t sprt = FindChunk(file, "SPRT");
-    ASSERT_LT(sprt, file.size());
+    ASSERT_NE(sprt, 0u);
     const uint32_t record0 = ReadChunkWord(file.data() + sprt + 12);
     const uint32_t record3 = ReadChunkWord(file.data() + sprt + 24);
     const uint32_t size = static_cast<uint32_t>(file.size());
@@ -354,14 +282,7 @@ protected:
         if (!m_gl) GTEST_SKIP() << "no GL display";
         ASSERT_TRUE(Load(BuildFile(2)));
         LayerSystemOn = false;
-        gltest::ResetRenderer({.growBatch = true, .nearestTexels = true});
-        g_CullRect = {0, 0, kSize, kSize};
-        g_CullRectDirty = false;
-        g_NoCull = false;
-        CornerIdFlag = false;
-        SetDrawAlpha(1);
-        gltest::ClearTarget();
-        FlushBatch();
+        gltest::StartDrawing({.growBatch = true, .nearestTexels = true});
     }
 
     void TearDown() override
@@ -373,20 +294,6 @@ protected:
             g_NoCull = false;
         }
         SpriteDataTest::TearDown();
-    }
-
-    static uint32_t Pixel(int x, int y) { return gltest::ReadPixel(x, y); }
-
-    static void Clear()
-    {
-        FlushBatch();
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-    static void ExpectPixels(const std::string& where, std::initializer_list<std::tuple<int, int, uint32_t>> pixels)
-    {
-        for (const auto& [x, y, colour] : pixels)
-            EXPECT_EQ(Pixel(x, y), colour) << where << " at (" << x << ", " << y << ")";
     }
 };
 
