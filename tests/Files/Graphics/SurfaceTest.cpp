@@ -2,6 +2,7 @@
 // the surface stack and its errors, free/resize/exists, orientation and read-back, checked on
 // the pixels read back from GL.
 #include "Common/GLTestContext.h"
+#include "TestSupport.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Object.h"
@@ -25,24 +26,7 @@
 namespace {
 
 constexpr int kSize = gltest::kSize;
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-
-// The message of the fatal error an operation raises, "" when it raises none.
-template <class F>
-std::string FatalMessage(F operation)
-{
-    try {
-        operation();
-    } catch (QPKSLException& e) {
-        RValue* v = e.GetValue();
-        RValue* text = v->Kind() == VALUE_OBJECT && v->obj ? v->obj->FindValueByName("message") : nullptr;
-        std::string out = text && text->Kind() == VALUE_STRING ? StringValueText(text) : "<no message>";
-        FreeValue(v);
-        return out;
-    }
-    return "";
-}
+using namespace gltest::pixel;
 
 GLint BoundFrameBuffer()
 {
@@ -275,7 +259,7 @@ TEST_F(SurfaceTest, DrawIntoSurfaceThenDrawItAsATexture)
 
     // Missing surfaces draw nothing; the part routine reports them.
     EXPECT_FALSE(Surface_Draw(id + 100, 0, 0));
-    EXPECT_EQ(FatalMessage([&] { Surface_DrawPart(id + 100, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1); }),
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { Surface_DrawPart(id + 100, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1); }),
               "Trying to use non-existing surface.");
 }
 
@@ -367,15 +351,15 @@ TEST_F(SurfaceTest, StackHoldsSeventeenTargetsThenReportsFull)
 
     const std::string full =
         "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().";
-    EXPECT_EQ(FatalMessage([&] { Surface_SetTarget(0, targetBefore == a ? b : a); }), full);
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { Surface_SetTarget(0, targetBefore == a ? b : a); }), full);
     // Stage 1 pushes nothing but is refused all the same.
-    EXPECT_EQ(FatalMessage([&] { Surface_SetTarget(1, b); }), full);
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { Surface_SetTarget(1, b); }), full);
     EXPECT_EQ(Surface_GetStackDepth(), 17);
     EXPECT_EQ(Surface_GetTarget(), targetBefore);
     EXPECT_EQ(Surface_GetTargetExt(1), -1);
 
     // While pushed, the end-of-drawing check reports the imbalance.
-    EXPECT_EQ(FatalMessage([] { Surface_CheckStackBalanced(); }),
+    EXPECT_EQ(testsupport::ScriptErrorMessage([] { Surface_CheckStackBalanced(); }),
               "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
 
     for (int i = kSurfaceStackLimit - 1; i >= 0; --i) {
@@ -386,7 +370,7 @@ TEST_F(SurfaceTest, StackHoldsSeventeenTargetsThenReportsFull)
     EXPECT_EQ(RenderTarget_GetDepth(), 0);
     EXPECT_TRUE(Surface_CheckStackBalanced());
 
-    EXPECT_EQ(FatalMessage([] { Surface_ResetTarget(); }),
+    EXPECT_EQ(testsupport::ScriptErrorMessage([] { Surface_ResetTarget(); }),
               "Unbalanced surface stack. you are trying to pop a surface that has not been set.");
     ErrorProbe quiet;
     EXPECT_FALSE(Surface_ResetTarget());
@@ -415,7 +399,7 @@ TEST_F(SurfaceTest, SettingTheCurrentTargetAgainPushesWithoutGLWork)
 
 TEST_F(SurfaceTest, SettingAMissingSurfaceOrBadStageFails)
 {
-    EXPECT_EQ(FatalMessage([] { Surface_SetTarget(0, 12345); }), "Trying to set a surface target that does not exist.");
+    EXPECT_EQ(testsupport::ScriptErrorMessage([] { Surface_SetTarget(0, 12345); }), "Trying to set a surface target that does not exist.");
     EXPECT_EQ(Surface_GetStackDepth(), 0);
     EXPECT_FALSE(Surface_SetTarget(4, 0));
     EXPECT_FALSE(Surface_SetTarget(-1, 0));
@@ -509,10 +493,10 @@ TEST_F(SurfaceTest, ResizeIsRefusedWhileOnTheStack)
     const std::string inUse =
         "Surface in use via surface_set_target(). It can not be resized until it has been removed from the surface stack.";
     ASSERT_TRUE(Surface_SetTarget(0, a));
-    EXPECT_EQ(FatalMessage([&] { Surface_Resize(a, 16, 16); }), inUse);
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { Surface_Resize(a, 16, 16); }), inUse);
     ASSERT_TRUE(Surface_SetTarget(0, b));
     EXPECT_TRUE(Surface_IsOnStack(a));
-    EXPECT_EQ(FatalMessage([&] { Surface_Resize(a, 16, 16); }), inUse);
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { Surface_Resize(a, 16, 16); }), inUse);
     EXPECT_EQ(Surface_GetWidth(a), 8);
     ASSERT_TRUE(Surface_ResetTarget());
     ASSERT_TRUE(Surface_ResetTarget());

@@ -2,6 +2,7 @@
 // views and ports, the application surface copied letter-boxed, layers and their elements,
 // layer scripts and their collector proxy, and the unbalanced-surface error.
 #include "Common/GLTestContext.h"
+#include "TestSupport.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GCObjects.h"
@@ -38,25 +39,8 @@ namespace {
 using namespace testsupport;
 
 constexpr int kSize = gltest::kSize;
-// Pixels as read back: bytes R, G, B, A from the low byte up.
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;
-constexpr uint32_t kYellow = 0xFF00FFFFu;
-
-// The message of the script error an operation raises, "" when none.
-template <class F>
-std::string FatalMessage(F operation)
-{
-    try {
-        operation();
-    } catch (QPKSLException& e) {
-        RValue* v = e.GetValue();
-        RValue* text = v->Kind() == VALUE_OBJECT && v->obj ? v->obj->FindValueByName("message") : nullptr;
-        std::string out = text && text->Kind() == VALUE_STRING ? StringValueText(text) : "<no message>";
-        FreeValue(v);
-        return out;
-    }
-    return "";
-}
+using namespace gltest::pixel;
+constexpr uint32_t kYellow = 0xFF00FFFFu;   // as read back: bytes R, G, B, A from the low byte up
 
 // Compiled functions of the test events and scripts.
 enum : int32_t { kRecordFn, kLeakTargetFn, kFunctionCount };
@@ -283,7 +267,7 @@ TEST_F(RoomDrawTest, UnbalancedSurfaceStackEndsTheFrameBeforeTheGui)
     CObjectDef* watcher = ObjectWith({{EVENT_DRAW, EVENT_DRAW_GUI}});
     Visible(Spawn(leaker));
     Visible(Spawn(watcher));
-    const std::string message = FatalMessage([] { DrawRoom(); });
+    const std::string message = testsupport::ScriptErrorMessage([] { DrawRoom(); });
     EXPECT_EQ(message, "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     EXPECT_EQ(CountOf(EVENT_DRAW, EVENT_DRAW_GUI), 0);
     EXPECT_FALSE(g_DrawingGUI);
@@ -353,8 +337,8 @@ TEST_F(RoomDrawTest, LayerProxyKeepsMethodScriptsAlive)
 
     RValue text = MakeUndefined();
     InitStringValue(&text, "nope");
-    EXPECT_EQ(FatalMessage([&] { SetLayerScriptEnd(layer, &text); }), "layer_script_end :: invalid script reference");
-    EXPECT_EQ(FatalMessage([&] { SetLayerScriptBegin(layer, &text); }),
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { SetLayerScriptEnd(layer, &text); }), "layer_script_end :: invalid script reference");
+    EXPECT_EQ(testsupport::ScriptErrorMessage([&] { SetLayerScriptBegin(layer, &text); }),
               "layer_script_begin :: invalid script reference");
     FreeValue(&text);
     EXPECT_TRUE(JS_IsCallable(&layer->m_endScript));
