@@ -69,7 +69,7 @@ struct Field {
         event->m_owner = hunter->m_index;
         event->m_code = new CCode(0, 0);
         int32_t target = mix == Mix::Hunting ? prey->m_index : hunter->m_index;
-        hunter->m_events.Insert(MakeEventKey(EVENT_COLLISION, target), event);
+        hunter->InsertEvent(MakeEventKey(EVENT_COLLISION, target), event);
         BuildEventObjectLists();
         side = static_cast<float>(std::sqrt(n) * 24.0);
         std::uniform_real_distribution<float> pos(0, side);

@@ -45,7 +45,7 @@ struct FrameWorld {
         auto* event = new ObjectEvent;
         event->m_code = new CCode(0, 0);
         event->m_owner = object->m_index;
-        object->m_events.Insert(MakeEventKey(EVENT_STEP, 0), event);
+        object->InsertEvent(MakeEventKey(EVENT_STEP, 0), event);
         BuildEventObjectLists();
         room = new CRoom();
         Room_SetCurrent(room);

@@ -60,7 +60,7 @@ struct World {
         auto* event = new ObjectEvent;
         event->m_code = new CCode(0, 0);
         event->m_owner = object->m_index;
-        object->m_events.Insert(MakeEventKey(EVENT_STEP, 0), event);
+        object->InsertEvent(MakeEventKey(EVENT_STEP, 0), event);
         Variable_ResetBuiltins();
         Variable_RegisterBuiltin("x", &GetX, nullptr);
         xId = Variable_FindBuiltin("x");

@@ -126,7 +126,9 @@ CObjectDef* LookUpObject(int32_t objectIndex) { return g_ObjectHash ? g_ObjectHa
 // The object's event for (type, subtype): CObjectDef::FindEvent's map lookup, inline.
 [[gnu::always_inline]] inline ObjectEvent* LookUpEvent(const CObjectDef* object, int32_t type, int32_t subtype)
 {
-    const EventMap::Slot* s = object->m_events.Find(MakeEventKey(type, subtype));
+    const int64_t key = MakeEventKey(type, subtype);
+    if (!object->MayHaveEvent(key)) return nullptr;
+    const EventMap::Slot* s = object->Events().Find(key);
     return s ? s->value : nullptr;
 }
 
@@ -213,6 +215,16 @@ void PerformInstanceEventOf(CInstance* instance, CObjectDef* object, int32_t typ
         return;
     }
     ObjectEvent* event = LookUpEvent(object, type, subtype);
+    if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
+}
+
+void PerformFoundInstanceEvent(CInstance* instance, CObjectDef* object, ObjectEvent* event, int32_t type,
+                               int32_t subtype)
+{
+    if (object == nullptr || instance->m_objectIndex != object->m_index) {
+        PerformInstanceEvent(instance, instance, type, subtype);
+        return;
+    }
     if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
 }
 

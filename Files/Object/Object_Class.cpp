@@ -129,6 +129,7 @@ void CObjectDef::Clear()
     m_name = nullptr;
     ClearInstanceLists();
     m_events.Clear();
+    m_eventFilter = 0;
     m_flags = OBJFLAG_DEFAULT;
     m_spriteIndex = -1;
     m_depth = 0;
@@ -233,7 +234,7 @@ bool CObjectDef::LoadFromData(const uint8_t* record, const uint8_t* image, int32
             s_loadedEvents.push_back(event);
             event->m_owner = m_index;
             event->Load(eventRecord + 4, image);
-            m_events.Insert(MakeEventKey(type, ReadI32(eventRecord)), event);
+            InsertEvent(MakeEventKey(type, ReadI32(eventRecord)), event);
         }
     }
     return true;
@@ -244,7 +245,9 @@ bool CObjectDef::LoadFromData(const uint8_t* record, const uint8_t* image, int32
 
 ObjectEvent* CObjectDef::FindEvent(int32_t type, int32_t subtype) const
 {
-    const EventMap::Slot* s = m_events.Find(MakeEventKey(type, subtype));
+    const int64_t key = MakeEventKey(type, subtype);
+    if (!MayHaveEvent(key)) return nullptr;
+    const EventMap::Slot* s = m_events.Find(key);
     return s ? s->value : nullptr;
 }
 
@@ -276,7 +279,7 @@ void CObjectDef::InheritEvents()
         CObjectDef* ancestor = Object_Get(p);
         if (ancestor == nullptr) break;
         for (const EventMap::Slot& s : ancestor->m_events) {
-            if (m_events.Find(s.key) == nullptr) m_events.Insert(s.key, s.value);
+            if (m_events.Find(s.key) == nullptr) InsertEvent(s.key, s.value);
         }
         p = ancestor->m_parentIndex;
     }
@@ -285,6 +288,13 @@ void CObjectDef::InheritEvents()
 void CObjectDef::RemoveInheritedEvents()
 {
     m_events.RemoveIf([this](const EventMap::Slot& s) { return s.value != nullptr && s.value->m_owner != m_index; });
+    RebuildEventFilter();
+}
+
+void CObjectDef::RebuildEventFilter()
+{
+    m_eventFilter = 0;
+    for (const EventMap::Slot& s : m_events) m_eventFilter |= EventFilterBit(s.key);
 }
 
 // A collision event with an object applies to all its descendants, except below a
@@ -312,7 +322,7 @@ void CObjectDef::SpreadCollisionEvents()
         for (const EventMap::Slot& s : m_parent->m_events) {
             if (EventKeyType(s.key) != EVENT_COLLISION) continue;
             if (!Object_Exists(EventKeySubtype(s.key))) continue;
-            if (m_events.Find(s.key) == nullptr) m_events.Insert(s.key, s.value);
+            if (m_events.Find(s.key) == nullptr) InsertEvent(s.key, s.value);
         }
     }
     m_flags |= OBJFLAG_COLLISIONS_SPREAD;
@@ -326,7 +336,7 @@ void CObjectDef::SpreadEventToDescendants(ObjectEvent* event, CObjectDef* other,
         CObjectDef* child = s.value;
         const int64_t key = MakeEventKey(type, s.key);
         if (m_events.Find(key) != nullptr) continue;
-        m_events.Insert(key, event);
+        InsertEvent(key, event);
         if (child) SpreadEventToDescendants(event, child, type);
     }
 }

@@ -127,15 +127,40 @@ public:
     void SpreadCollisionEvents();
     void SpreadEventToDescendants(ObjectEvent* event, CObjectDef* other, int32_t type);
 
+    // The filter bit a key sets: one of 64 by the key's hash.
+    static uint64_t EventFilterBit(int64_t key)
+    {
+        return 1ull << ((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    void RebuildEventFilter();
+
     void AddInstance(CInstance* instance);
     void RemoveInstance(CInstance* instance);
     void ClearInstanceLists();
     void MarkInstancesInTree();
 
+    // Adds an event under its key (the key must be absent).
+    void InsertEvent(int64_t key, ObjectEvent* event)
+    {
+        m_events.Insert(key, event);
+        m_eventFilter |= EventFilterBit(key);
+    }
+    // Removes the event under the key, if any.
+    void RemoveEvent(int64_t key)
+    {
+        m_events.Delete(key);
+        RebuildEventFilter();
+    }
+    // False when the object surely has no event under the key: most event lookups of the
+    // frame passes ask for events an object lacks (animation end, say) and stop here.
+    bool MayHaveEvent(int64_t key) const { return (m_eventFilter & EventFilterBit(key)) != 0; }
+
+    // The events by key, changed only through InsertEvent and the event methods above.
+    const EventMap& Events() const { return m_events; }
+
     char* m_name = nullptr;
     CObjectDef* m_parent = nullptr;
     CIntHashMap<CObjectDef*> m_children;
-    EventMap m_events;
 
     // Physics settings (vertices from the C allocator).
     PhysicsVertex* m_physicsVertices = nullptr;
@@ -161,6 +186,10 @@ public:
     int32_t m_parentIndex = -1;
     int32_t m_maskIndex = -1;
     int32_t m_index = 0;
+
+private:
+    EventMap m_events;
+    uint64_t m_eventFilter = 0;   // one bit per key hash of the events present
 };
 
 // Frees the scratch arrays of collision spreading (end of the run).

@@ -102,6 +102,10 @@ inline void PrefetchAheadInRoomList(const CInstance* next)
 // the table gives for the instance's object index (null, or another object, takes the
 // general path). Defined with the event dispatch (Code_Event.cpp).
 void PerformInstanceEventOf(CInstance* instance, CObjectDef* object, int32_t type, int32_t subtype);
+// As PerformInstanceEventOf with the object's event for (type, subtype) already found (null
+// when it has none), for a pass that looks it up once per object rather than per instance.
+void PerformFoundInstanceEvent(CInstance* instance, CObjectDef* object, ObjectEvent* event, int32_t type,
+                               int32_t subtype);
 
 // ---------------------------------------------------------------------------
 // Targets

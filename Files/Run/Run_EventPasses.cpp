@@ -269,8 +269,16 @@ void StepTimeline(CInstance* i, PathTimelineState* st)
 void HandleStep(int32_t subtype)
 {
     const int64_t stamp = BeginInstancePass();
-    ForEachInstanceOfEventObjects(EVENT_STEP, subtype, stamp, [subtype](CInstance* i, CObjectDef* object) {
-        if (Live(i)) PerformInstanceEventOf(i, object, EVENT_STEP, subtype);
+    // The event is found once per object walked (events do not change while the game runs).
+    CObjectDef* found = nullptr;
+    ObjectEvent* event = nullptr;
+    ForEachInstanceOfEventObjects(EVENT_STEP, subtype, stamp, [&](CInstance* i, CObjectDef* object) {
+        if (!Live(i)) return;
+        if (object != found) {
+            found = object;
+            event = object ? object->FindEvent(EVENT_STEP, subtype) : nullptr;
+        }
+        PerformFoundInstanceEvent(i, object, event, EVENT_STEP, subtype);
     });
 }
 

@@ -49,7 +49,7 @@ protected:
     {
         auto* e = new ObjectEvent();
         e->m_owner = object->m_index;
-        object->m_events.Insert(MakeEventKey(type, subtype), e);
+        object->InsertEvent(MakeEventKey(type, subtype), e);
         m_events.push_back(e);
         return e;
     }
@@ -158,7 +158,7 @@ TEST_F(EventListsTest, RebuildKeepsStorageGrowsByFiveAndFreeReleasesIt)
     EXPECT_EQ(g_EventObjectCounts[EVENT_DRAW][0], 7);
     const int32_t* storage = list.indices;
 
-    for (int i = 0; i < 5; ++i) objects[i]->m_events.Delete(MakeEventKey(EVENT_DRAW, 0));
+    for (int i = 0; i < 5; ++i) objects[i]->RemoveEvent(MakeEventKey(EVENT_DRAW, 0));
     BuildEventObjectLists();
     EXPECT_EQ(ListOf(EVENT_DRAW, 0), (std::vector<int32_t> {5, 6}));
     EXPECT_EQ(list.capacity, 10);

@@ -225,7 +225,7 @@ TEST_F(ObjectTableTest, RecordFieldsFlagsAndEvents)
     EXPECT_EQ(d->m_maskIndex, 2);
     EXPECT_EQ(d->m_index, 0);
 
-    EXPECT_EQ(d->m_events.Count(), 3);
+    EXPECT_EQ(d->Events().Count(), 3);
     EXPECT_EQ(CodeOf(d->FindEvent(0, 0)), 11);
     EXPECT_EQ(CodeOf(d->FindEvent(2, 5)), 13);
     // A second record with the same key replaces the first.
@@ -332,7 +332,7 @@ TEST_F(ObjectTableTest, TableWithAHoleNamesAndTheInternalObject)
     EXPECT_EQ(g_InternalObjectIndex, 3);
     ASSERT_TRUE(Object_Exists(3));
     EXPECT_STREQ(Object_GetName(3), "__QPInternalObject__3");
-    EXPECT_EQ(Object_Get(3)->m_events.Count(), 0);
+    EXPECT_EQ(Object_Get(3)->Events().Count(), 0);
 
     // An empty name and a missing name both give a null name, not "<undefined>".
     EXPECT_EQ(Object_GetName(0), nullptr);
@@ -384,8 +384,8 @@ TEST_F(ObjectTableTest, EveryObjectMayEnterTheCollisionTree)
     EXPECT_EQ(d->m_parentIndex, -1);
     EXPECT_EQ(d->m_maskIndex, -1);
     EXPECT_EQ(d->m_name, nullptr);
-    EXPECT_EQ(d->m_events.Count(), 0);
-    EXPECT_GT(d->m_events.Capacity(), 0);
+    EXPECT_EQ(d->Events().Count(), 0);
+    EXPECT_GT(d->Events().Capacity(), 0);
     // Clear leaves the children map alone.
     EXPECT_EQ(d->m_children.Count(), 1);
 }
@@ -502,7 +502,7 @@ TEST_F(ObjectTableTest, ParentChangeDropsForeignEntriesAndTakesTheNewChain)
     ASSERT_EQ(CodeOf(o->FindEvent(0, 0)), 1);
 
     o->RemoveInheritedEvents();
-    EXPECT_EQ(o->m_events.Count(), 2);
+    EXPECT_EQ(o->Events().Count(), 2);
     EXPECT_EQ(o->FindEvent(0, 0), nullptr);
     o->m_parentIndex = 1;
     o->m_parent = Object_Get(1);
@@ -512,7 +512,7 @@ TEST_F(ObjectTableTest, ParentChangeDropsForeignEntriesAndTakesTheNewChain)
     EXPECT_EQ(CodeOf(o->FindEvent(8, 0)), 3);
     EXPECT_EQ(CodeOf(o->FindEvent(3, 0)), 5);
     EXPECT_EQ(CodeOf(o->FindEvent(7, 10)), 6);
-    EXPECT_EQ(o->m_events.Count(), 4);
+    EXPECT_EQ(o->Events().Count(), 4);
 }
 
 TEST_F(ObjectTableTest, IsDescendantOfFollowsParentIndices)
@@ -558,7 +558,7 @@ TEST_F(ObjectTableTest, CollisionEventsSpreadToTheNearestDefinition)
         EXPECT_EQ(CodeOf(a->FindEvent(4, L.e)), 50);
         // Spread entries keep the defining object as owner.
         EXPECT_EQ(a->FindEvent(4, L.e)->m_owner, L.a);
-        EXPECT_EQ(a->m_events.Count(), 4);
+        EXPECT_EQ(a->Events().Count(), 4);
         for (int32_t i = 0; i < 5; ++i) EXPECT_TRUE(Object_Get(i)->m_flags & OBJFLAG_COLLISIONS_SPREAD);
     }
 }
@@ -577,17 +577,41 @@ TEST_F(ObjectTableTest, SpreadEventsReachChildrenOfTheCollidingObject)
     EXPECT_EQ(CodeOf(q->FindEvent(4, 2)), 80);
     EXPECT_EQ(CodeOf(q->FindEvent(4, 3)), 80);
     // Collisions with an object that does not exist are not spread and stay as they are.
-    EXPECT_EQ(Object_Get(1)->m_events.Count(), 0);
+    EXPECT_EQ(Object_Get(1)->Events().Count(), 0);
+}
+
+// The event filter only ever says "surely absent": with more events than filter bits every
+// present key is still found, absent keys are not, and removal keeps the rest findable.
+TEST(ObjectEventFilterTest, LookupsAgreeWithTheEventsPresent)
+{
+    MemoryManager::Init();
+    CObjectDef object(0);
+    ObjectEvent event;
+    auto present = [](int32_t type, int32_t subtype) { return (type * 31 + subtype) % 3 == 0; };
+    for (int32_t type = 0; type < 15; ++type)
+        for (int32_t subtype = 0; subtype < 40; ++subtype)
+            if (present(type, subtype)) object.InsertEvent(MakeEventKey(type, subtype), &event);
+    object.RemoveEvent(MakeEventKey(3, 0));
+    object.RemoveEvent(MakeEventKey(8, 64));   // absent: no change
+    for (int32_t type = 0; type < 15; ++type)
+        for (int32_t subtype = 0; subtype < 40; ++subtype) {
+            const bool expected = present(type, subtype) && !(type == 3 && subtype == 0);
+            EXPECT_EQ(object.FindEvent(type, subtype) != nullptr, expected) << type << "," << subtype;
+            EXPECT_EQ(object.HasEvent(type, subtype), expected) << type << "," << subtype;
+        }
+    object.Clear();
+    EXPECT_EQ(object.FindEvent(0, 0), nullptr);
+    EXPECT_FALSE(object.MayHaveEvent(MakeEventKey(0, 0)));
 }
 
 TEST_F(ObjectTableTest, SpreadingRunsOncePerObject)
 {
     Load({Named("A", -1, {{4, 1, 1}}), Named("B"), Named("C", 1)});
     CObjectDef* a = Object_Get(0);
-    ASSERT_EQ(a->m_events.Count(), 2);
-    a->m_events.Delete(MakeEventKey(4, 2));
+    ASSERT_EQ(a->Events().Count(), 2);
+    a->RemoveEvent(MakeEventKey(4, 2));
     a->SpreadCollisionEvents();
-    EXPECT_EQ(a->m_events.Count(), 1);
+    EXPECT_EQ(a->Events().Count(), 1);
 }
 
 // More pairs than the scratch arrays first hold (256): every pair is still spread.
@@ -605,7 +629,7 @@ TEST_F(ObjectTableTest, SpreadingManyPairsGrowsTheScratchArrays)
     objects[0] = Named("A", -1, events);
     Load(objects);
     CObjectDef* a = Object_Get(0);
-    EXPECT_EQ(a->m_events.Count(), 2 * kPairs);
+    EXPECT_EQ(a->Events().Count(), 2 * kPairs);
     for (int32_t k = 0; k < kPairs; ++k) ASSERT_EQ(CodeOf(a->FindEvent(4, 2 + 2 * k)), 1000 + k) << k;
 }
 

@@ -94,7 +94,7 @@ protected:
         auto* e = new ObjectEvent();
         e->m_owner = object->m_index;
         e->m_code = new CCode(function, 0);
-        object->m_events.Insert(MakeEventKey(type, subtype), e);
+        object->InsertEvent(MakeEventKey(type, subtype), e);
         m_events.push_back(e);
     }
 
