@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Javascript/JS_Runtime.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_EventLists.h"
 #include "Files/Object/Object_Instance.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Layers.h"
@@ -32,6 +33,11 @@
 #include <cmath>
 
 ForcedDrawDepthState ForcedDrawDepth;
+
+namespace {
+// How many elements ahead of the one drawn the layer walk asks for instance data.
+constexpr int32_t kInstancePrefetchDistance = 8;
+} // namespace
 CInstance* DrawingInstance = nullptr;
 LayerDrawHooks g_LayerDrawHooks {};
 
@@ -461,7 +467,17 @@ void DrawLayers(const IntRect& cull)
         SetLayerDrawDepth(layer);
         const bool shader = SelectLayerShader(layer);
         RunLayerScript(layer->m_id, &layer->m_beginScript, EVENT_DRAW, 0);
+        // Instances lie apart in memory: a look-ahead some elements on asks the cache for the
+        // lines their drawing reads while the ones before them draw.
+        const CLayerElement* ahead = layer->m_elements.first;
+        for (int32_t n = 0; n < kInstancePrefetchDistance && ahead; ++n) ahead = ahead->m_next;
         for (CLayerElement* element = layer->m_elements.first; element; element = element->m_next) {
+            if (ahead) {
+                if (ahead->m_kind == LAYER_ELEMENT_INSTANCE)
+                    if (const CInstance* i = static_cast<const CLayerInstanceElement*>(ahead)->m_instance)
+                        PrefetchInstanceForPass(i);
+                ahead = ahead->m_next;
+            }
             switch (element->m_kind) {
             case LAYER_ELEMENT_BACKGROUND: DrawBackgroundElement(cull, layer, element); break;
             case LAYER_ELEMENT_INSTANCE: {
