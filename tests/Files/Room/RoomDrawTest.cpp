@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Runtime.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_ViewPort.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -223,6 +224,20 @@ TEST_F(RoomDrawTest, ApplicationSurfaceIsLetterBoxedWithKeepAspect)
         EXPECT_EQ(Pixel(32, 58), keep ? kBlack : kRed);
         EXPECT_EQ(Pixel(32, 32), kRed);
     }
+}
+
+// Start-up marks the application surface in use before it exists: the first frame makes it at
+// the window size and draws through it.
+TEST_F(RoomDrawTest, ApplicationSurfaceMarkedInUseAtStartIsMadeOnTheFirstFrame)
+{
+    InitViewPorts();
+    ASSERT_TRUE(g_ApplicationSurface.inUse);
+    ASSERT_LT(g_ApplicationSurface.width, 0);
+    DrawRoom();
+    EXPECT_TRUE(Surface_Exists(g_ApplicationSurface.id));
+    EXPECT_EQ(g_ApplicationSurface.width, kSize);
+    EXPECT_EQ(g_ApplicationSurface.height, kSize);
+    EXPECT_EQ(Pixel(32, 32), kRed);
 }
 
 // Layers deepest first: a background element without a sprite fills the target; an instance
