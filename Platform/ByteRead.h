@@ -19,6 +19,13 @@ inline uint32_t ReadU32(const uint8_t* p)
     return v;
 }
 
+inline int64_t ReadI64(const uint8_t* p)
+{
+    int64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
 inline float ReadF32(const uint8_t* p)
 {
     float v;

@@ -4,19 +4,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Platform/ByteRead.h"
 
-#include <cstring>
-
-namespace {
-
-int64_t ReadI64(const uint8_t* p)
-{
-    int64_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-} // namespace
-
 // Size from the entry's original (untrimmed) size; flags nonzero = true; the tileset part
 // under the version rule, the tile id table used in place.
 void CBackground::LoadFromChunk(const uint8_t* record, const uint8_t* image, int32_t majorVersion)
