@@ -3,6 +3,7 @@
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_GameData.h"
+#include "Files/Support/Support_Utf8.h"
 #include "Files/Run/Run_Header.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
@@ -30,22 +31,10 @@ void FreeTable()
     s_count = 0;
 }
 
+// The record's name as a memory-manager copy ("" for offset 0).
 char* CopyName(const uint8_t* image, uint32_t offset)
 {
-    const char* text = offset ? reinterpret_cast<const char*>(image + offset) : "";
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
-bool Fail(std::string* error, const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0)
-{
-    char text[240];
-    snprintf(text, sizeof text, format, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b),
-             static_cast<unsigned long long>(c));
-    *error = text;
-    return false;
+    return Utf8CopyString(offset ? reinterpret_cast<const char*>(image + offset) : "");
 }
 
 // Follows every offset of one record as LoadFromChunk will: the fixed fields, the name, the
@@ -54,32 +43,32 @@ bool RecordFits(const ImageBounds& image, uint64_t slot, uint32_t record, int32_
 {
     const uint8_t* base = image.Base();
     if (!image.Has(record, BACKGROUND_RECORD_BASE_SIZE))
-        return Fail(error, "chunk BGND: background %llu: record at %llu runs past the file (%llu bytes)", slot, record,
+        return DataDamage(error, "chunk BGND: background %llu: record at %llu runs past the file (%llu bytes)", slot, record,
                     image.Size());
     const uint32_t name = ReadU32(base + record);
     if (name && !image.IsString(name))
-        return Fail(error, "chunk BGND: background %llu: name offset %llu outside the file (%llu bytes)", slot, name,
+        return DataDamage(error, "chunk BGND: background %llu: name offset %llu outside the file (%llu bytes)", slot, name,
                     image.Size());
     const uint32_t entry = ReadU32(base + record + 16);
     if (entry && !image.Has(entry, sizeof(TexturePageEntry)))
-        return Fail(error, "chunk BGND: background %llu: texture page entry offset %llu outside the file (%llu bytes)",
+        return DataDamage(error, "chunk BGND: background %llu: texture page entry offset %llu outside the file (%llu bytes)",
                     slot, entry, image.Size());
     if (majorVersion < 2) return true;
     if (!image.Has(record, BACKGROUND_RECORD_BASE_SIZE + 4))
-        return Fail(error, "chunk BGND: background %llu: tileset version at %llu runs past the file (%llu bytes)", slot,
+        return DataDamage(error, "chunk BGND: background %llu: tileset version at %llu runs past the file (%llu bytes)", slot,
                     record + BACKGROUND_RECORD_BASE_SIZE, image.Size());
     if (ReadI32(base + record + BACKGROUND_RECORD_BASE_SIZE) < BACKGROUND_TILESET_MIN_VERSION) return true;
     if (!image.Has(record, BACKGROUND_RECORD_TILESET_SIZE))
-        return Fail(error, "chunk BGND: background %llu: tileset fields at %llu run past the file (%llu bytes)", slot,
+        return DataDamage(error, "chunk BGND: background %llu: tileset fields at %llu run past the file (%llu bytes)", slot,
                     record, image.Size());
     const int32_t frames = ReadI32(base + record + 44);
     const int32_t tiles = ReadI32(base + record + 48);
     if (frames < 0 || tiles < 0)
-        return Fail(error, "chunk BGND: background %llu: negative tile count %llu or frames per tile %llu", slot,
+        return DataDamage(error, "chunk BGND: background %llu: negative tile count %llu or frames per tile %llu", slot,
                     static_cast<uint32_t>(tiles), static_cast<uint32_t>(frames));
     const uint64_t table = 4 * static_cast<uint64_t>(tiles) * static_cast<uint64_t>(frames);
     if (!image.Has(static_cast<uint64_t>(record) + BACKGROUND_RECORD_TILESET_SIZE, table))
-        return Fail(error, "chunk BGND: background %llu: tile id table of %llu bytes runs past the file (%llu bytes)",
+        return DataDamage(error, "chunk BGND: background %llu: tile id table of %llu bytes runs past the file (%llu bytes)",
                     slot, table, image.Size());
     return true;
 }

@@ -2,6 +2,7 @@
 #include "Files/Font/Font_Main.h"
 
 #include "Files/Run/Run_GameData.h"
+#include "Files/Support/Support_Utf8.h"
 #include "Files/Run/Run_Header.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
@@ -29,22 +30,10 @@ void FreeTable()
     s_count = s_capacity = 0;
 }
 
+// The record's name as a memory-manager copy ("" for offset 0).
 char* CopyName(const uint8_t* image, uint32_t offset)
 {
-    const char* text = offset ? reinterpret_cast<const char*>(image + offset) : "";
-    const size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
-bool Fail(std::string* error, const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0)
-{
-    char text[240];
-    snprintf(text, sizeof text, format, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b),
-             static_cast<unsigned long long>(c));
-    *error = text;
-    return false;
+    return Utf8CopyString(offset ? reinterpret_cast<const char*>(image + offset) : "");
 }
 
 // Size of the fixed part of a record, up to and including the glyph count.
@@ -58,36 +47,36 @@ bool RecordFits(const ImageBounds& image, uint64_t slot, uint32_t record, int32_
     const uint8_t* base = image.Base();
     const uint32_t fixed = RecordFixedSize(version);
     if (!image.Has(record, fixed))
-        return Fail(error, "chunk FONT: font %llu: record at %llu runs past the file (%llu bytes)", slot, record,
+        return DataDamage(error, "chunk FONT: font %llu: record at %llu runs past the file (%llu bytes)", slot, record,
                     image.Size());
     for (uint32_t field : {0u, 4u}) {
         const uint32_t text = ReadU32(base + record + field);
         if (text && !image.IsString(text))
-            return Fail(error, "chunk FONT: font %llu: name offset %llu outside the file (%llu bytes)", slot, text,
+            return DataDamage(error, "chunk FONT: font %llu: name offset %llu outside the file (%llu bytes)", slot, text,
                         image.Size());
     }
     const uint32_t entry = ReadU32(base + record + 28);
     if (entry && !image.Has(entry, 22))
-        return Fail(error, "chunk FONT: font %llu: texture page entry offset %llu outside the file (%llu bytes)", slot,
+        return DataDamage(error, "chunk FONT: font %llu: texture page entry offset %llu outside the file (%llu bytes)", slot,
                     entry, image.Size());
     const int32_t glyphs = ReadI32(base + record + fixed - 4);
-    if (glyphs < 0) return Fail(error, "chunk FONT: font %llu: negative glyph count %llu", slot, static_cast<uint32_t>(glyphs));
+    if (glyphs < 0) return DataDamage(error, "chunk FONT: font %llu: negative glyph count %llu", slot, static_cast<uint32_t>(glyphs));
     if (!image.Has(static_cast<uint64_t>(record) + fixed, 4 * static_cast<uint64_t>(glyphs)))
-        return Fail(error, "chunk FONT: font %llu: %llu glyph offsets run past the file (%llu bytes)", slot,
+        return DataDamage(error, "chunk FONT: font %llu: %llu glyph offsets run past the file (%llu bytes)", slot,
                     static_cast<uint64_t>(glyphs), image.Size());
     uint32_t previous = 0;
     for (int32_t i = 0; i < glyphs; ++i) {
         const uint32_t glyph = ReadU32(base + record + fixed + 4 * static_cast<uint32_t>(i));
         if (glyph == 0 || !image.Has(glyph, 16))
-            return Fail(error, "chunk FONT: font %llu: glyph record offset %llu outside the file (%llu bytes)", slot,
+            return DataDamage(error, "chunk FONT: font %llu: glyph record offset %llu outside the file (%llu bytes)", slot,
                         glyph, image.Size());
         const uint32_t code = static_cast<uint32_t>(base[glyph]) | static_cast<uint32_t>(base[glyph + 1]) << 8;
         const uint32_t pairs = static_cast<uint32_t>(base[glyph + 14]) | static_cast<uint32_t>(base[glyph + 15]) << 8;
         if (!image.Has(glyph, 16 + 4 * static_cast<uint64_t>(pairs)))
-            return Fail(error, "chunk FONT: font %llu: kerning pairs of the glyph at %llu run past the file (%llu bytes)",
+            return DataDamage(error, "chunk FONT: font %llu: kerning pairs of the glyph at %llu run past the file (%llu bytes)",
                         slot, glyph, image.Size());
         if (i > 0 && code < previous)
-            return Fail(error, "chunk FONT: font %llu: glyph codes out of order (%llu after %llu)", slot, code, previous);
+            return DataDamage(error, "chunk FONT: font %llu: glyph codes out of order (%llu after %llu)", slot, code, previous);
         previous = code;
     }
     return true;

@@ -22,14 +22,6 @@ constexpr uint32_t kName = 0, kId = 4, kType = 8, kDepth = 12, kX = 16, kY = 20,
 constexpr uint64_t kBackgroundLayerBytes = 76, kAssetsLayerBytes = 48, kTilemapLayerBytes = 48;
 constexpr uint32_t kTileRecordBytes = 48, kSpriteRecordBytes = 44, kSequenceRecordBytes = 44;
 
-bool Fail(std::string* error, const char* format, uint64_t a, uint64_t b)
-{
-    char text[200];
-    snprintf(text, sizeof text, format, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
-    *error = text;
-    return false;
-}
-
 // A name field: 0 for none, else a string inside the image.
 bool NameFits(const ImageBounds& image, uint32_t name)
 {
@@ -40,17 +32,17 @@ bool NameFits(const ImageBounds& image, uint32_t name)
 bool AssetListFits(const ImageBounds& image, uint32_t list, uint32_t recordBytes, bool named, std::string* error)
 {
     if (list == 0) return true;
-    if (!image.Has(list, 4)) return Fail(error, "ROOM: layer asset list offset %llu outside the file (%llu bytes)", list, image.Size());
+    if (!image.Has(list, 4)) return DataDamage(error, "ROOM: layer asset list offset %llu outside the file (%llu bytes)", list, image.Size());
     const int32_t count = ReadI32(image.Base() + list);
     if (count <= 0) return true;
     if (!image.Has(static_cast<uint64_t>(list) + 4, 4 * static_cast<uint64_t>(count)))
-        return Fail(error, "ROOM: layer asset list at %llu has a bad count %llu", list, static_cast<uint32_t>(count));
+        return DataDamage(error, "ROOM: layer asset list at %llu has a bad count %llu", list, static_cast<uint32_t>(count));
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t r = ReadU32(image.Base() + list + 4 + 4 * static_cast<uint64_t>(k));
         if (r == 0 || !image.Has(r, recordBytes))
-            return Fail(error, "ROOM: layer asset record offset %llu outside the file (%llu bytes)", r, image.Size());
+            return DataDamage(error, "ROOM: layer asset record offset %llu outside the file (%llu bytes)", r, image.Size());
         if (named && !NameFits(image, ReadU32(image.Base() + r)))
-            return Fail(error, "ROOM: layer asset name offset %llu outside the file (%llu bytes)", ReadU32(image.Base() + r), image.Size());
+            return DataDamage(error, "ROOM: layer asset name offset %llu outside the file (%llu bytes)", ReadU32(image.Base() + r), image.Size());
     }
     return true;
 }
@@ -58,36 +50,36 @@ bool AssetListFits(const ImageBounds& image, uint32_t list, uint32_t recordBytes
 bool LayerRecordFits(const ImageBounds& image, uint32_t record, std::string* error)
 {
     if (record == 0 || !image.Has(record, kData))
-        return Fail(error, "ROOM: layer record offset %llu outside the file (%llu bytes)", record, image.Size());
+        return DataDamage(error, "ROOM: layer record offset %llu outside the file (%llu bytes)", record, image.Size());
     const uint8_t* r = image.Base() + record;
     if (!NameFits(image, ReadU32(r + kName)))
-        return Fail(error, "ROOM: layer name offset %llu outside the file (%llu bytes)", ReadU32(r + kName), image.Size());
+        return DataDamage(error, "ROOM: layer name offset %llu outside the file (%llu bytes)", ReadU32(r + kName), image.Size());
     switch (ReadI32(r + kType)) {
     case LAYER_TYPE_BACKGROUND:
         if (!image.Has(record, kBackgroundLayerBytes))
-            return Fail(error, "ROOM: background layer at %llu runs past the file (%llu bytes)", record, image.Size());
+            return DataDamage(error, "ROOM: background layer at %llu runs past the file (%llu bytes)", record, image.Size());
         return true;
     case LAYER_TYPE_INSTANCES: {
         if (!image.Has(record, kData + 4))
-            return Fail(error, "ROOM: instance layer at %llu runs past the file (%llu bytes)", record, image.Size());
+            return DataDamage(error, "ROOM: instance layer at %llu runs past the file (%llu bytes)", record, image.Size());
         const int32_t n = ReadI32(r + kData);
         if (n < 0 || !image.Has(static_cast<uint64_t>(record) + kData + 4, 4 * static_cast<uint64_t>(n)))
-            return Fail(error, "ROOM: instance layer at %llu has a bad count %llu", record, static_cast<uint32_t>(n));
+            return DataDamage(error, "ROOM: instance layer at %llu has a bad count %llu", record, static_cast<uint32_t>(n));
         return true;
     }
     case LAYER_TYPE_ASSETS:
         if (!image.Has(record, kAssetsLayerBytes))
-            return Fail(error, "ROOM: assets layer at %llu runs past the file (%llu bytes)", record, image.Size());
+            return DataDamage(error, "ROOM: assets layer at %llu runs past the file (%llu bytes)", record, image.Size());
         return AssetListFits(image, ReadU32(r + kData), kTileRecordBytes, false, error) &&
                AssetListFits(image, ReadU32(r + kData + 4), kSpriteRecordBytes, true, error) &&
                AssetListFits(image, ReadU32(r + kData + 8), kSequenceRecordBytes, true, error);
     case LAYER_TYPE_TILES: {
         if (!image.Has(record, kTilemapLayerBytes))
-            return Fail(error, "ROOM: tile layer at %llu runs past the file (%llu bytes)", record, image.Size());
+            return DataDamage(error, "ROOM: tile layer at %llu runs past the file (%llu bytes)", record, image.Size());
         const int32_t w = ReadI32(r + kData + 4), h = ReadI32(r + kData + 8);
         if (w < 0 || h < 0 ||
             !image.Has(static_cast<uint64_t>(record) + kTilemapLayerBytes, 4 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h)))
-            return Fail(error, "ROOM: tile layer at %llu has bad cell counts (%llu cells)", record,
+            return DataDamage(error, "ROOM: tile layer at %llu has bad cell counts (%llu cells)", record,
                         static_cast<uint64_t>(static_cast<uint32_t>(w)) * static_cast<uint32_t>(h));
         return true;
     }
@@ -331,10 +323,10 @@ void Keep(CRoom* room, CLayer* layer, CLayerElement* element, bool current)
 bool ValidateRoomLayers(const ImageBounds& image, uint32_t list, std::string* error)
 {
     if (list == 0) return true;
-    if (!image.Has(list, 4)) return Fail(error, "ROOM: layer list offset %llu outside the file (%llu bytes)", list, image.Size());
+    if (!image.Has(list, 4)) return DataDamage(error, "ROOM: layer list offset %llu outside the file (%llu bytes)", list, image.Size());
     const int32_t count = ReadI32(image.Base() + list);
     if (count < 0 || !image.Has(static_cast<uint64_t>(list) + 4, 4 * static_cast<uint64_t>(count)))
-        return Fail(error, "ROOM: layer list at %llu has a bad count %llu", list, static_cast<uint32_t>(count));
+        return DataDamage(error, "ROOM: layer list at %llu has a bad count %llu", list, static_cast<uint32_t>(count));
     for (int32_t k = 0; k < count; ++k)
         if (!LayerRecordFits(image, ReadU32(image.Base() + list + 4 + 4 * static_cast<uint64_t>(k)), error)) return false;
     return true;

@@ -279,6 +279,15 @@ void ForgetImagePointers()
 
 } // namespace
 
+bool DataDamage(std::string* error, const char* format, uint64_t a, uint64_t b, uint64_t c)
+{
+    char text[240];
+    snprintf(text, sizeof text, format, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b),
+             static_cast<unsigned long long>(c));
+    *error = text;
+    return false;
+}
+
 bool CountedListFits(const ChunkView& c, uint64_t* count, std::string* error)
 {
     if (c.length < 4) {

@@ -46,6 +46,10 @@ constexpr uint32_t ChunkTag(const char (&s)[5])
            (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24);
 }
 
+// Sets *error to the format filled with up to three numbers (as %llu) and answers false: the
+// readers' one way of naming what is damaged.
+bool DataDamage(std::string* error, const char* format, uint64_t a, uint64_t b = 0, uint64_t c = 0);
+
 // A chunk that starts with a u32 count followed by that many u32 words (record offsets) must
 // hold them all; on damage answers false with the reason in *error.
 bool CountedListFits(const ChunkView& c, uint64_t* count, std::string* error);

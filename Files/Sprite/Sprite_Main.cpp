@@ -3,6 +3,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 
 #include "Files/Run/Run_GameData.h"
+#include "Files/Support/Support_Utf8.h"
 #include "Files/Run/Run_Header.h"
 #include "Platform/ByteRead.h"
 #include "Platform/HashMap.h"
@@ -28,14 +29,6 @@ void Reserve(int32_t capacity)
     s_sprites = static_cast<CSprite**>(MEM_REALLOC(s_sprites, sizeof(CSprite*) * static_cast<size_t>(capacity)));
     s_names = static_cast<char**>(MEM_REALLOC(s_names, sizeof(char*) * static_cast<size_t>(capacity)));
     s_capacity = capacity;
-}
-
-char* CopyName(const char* name)
-{
-    const size_t n = strlen(name);
-    char* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-    memcpy(copy, name, n + 1);
-    return copy;
 }
 
 void FreeNames()
@@ -157,7 +150,7 @@ bool ReadSpritesChunk(const ChunkView& chunk, const ImageBounds& image, std::str
     for (uint32_t i = 0; i < n; ++i) {
         if (!loaded[i].sprite) continue;
         const int32_t index = static_cast<int32_t>(i);
-        char* copy = CopyName(loaded[i].name);
+        char* copy = Utf8CopyString(loaded[i].name);
         s_nameMap.Insert(copy, index);
         s_sprites[i] = loaded[i].sprite;
         s_names[i] = copy;
