@@ -2,6 +2,8 @@
 // passes of one frame, the draw-event passes over layers, and the legacy depth-merged drawing.
 #include "Files/Room/Room_Draw.h"
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Event.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -175,14 +177,13 @@ private:
 // The legacy backgrounds (or foregrounds) of the room that exist and are visible.
 void DrawRoomBackgrounds(const CRoom* room, const IntRect& rect, bool foregrounds)
 {
-    const RoomLegacyDrawHooks& h = g_RoomLegacyDrawHooks;
-    if (!h.backgroundExists || !h.drawBackgroundTiled) return;
     for (const RoomBackground* b : room->m_backgrounds) {
-        if (!b || !b->visible || b->foreground != foregrounds || !h.backgroundExists(b->index)) continue;
-        h.drawBackgroundTiled(b->index, b->x, b->y, b->tileHorizontally, b->tileVertically,
-                              static_cast<float>(rect.left), static_cast<float>(rect.top),
-                              static_cast<float>(rect.right - rect.left), static_cast<float>(rect.bottom - rect.top),
-                              b->xscale, b->yscale, b->blend, b->alpha);
+        if (!b || !b->visible || b->foreground != foregrounds) continue;
+        if (const CBackground* background = Background_Get(b->index))
+            background->DrawTiled(b->tileHorizontally, b->tileVertically, b->blend, b->x, b->y, b->xscale, b->yscale,
+                                  static_cast<float>(rect.left), static_cast<float>(rect.top),
+                                  static_cast<float>(rect.right - rect.left),
+                                  static_cast<float>(rect.bottom - rect.top), b->alpha);
     }
 }
 
@@ -362,16 +363,13 @@ void DrawDepthSorted(const IntRect& rect)
         } else {
             const RoomTile& t = room->m_tiles[tile++];
             SetDrawDepth(std::min(dt, ROOM_DRAW_DEPTH_ITEM_LIMIT));
-            if (!h.backgroundExists || !h.drawBackgroundPart || !h.backgroundExists(t.background)) continue;
-            const float w = static_cast<float>(t.width) * t.xscale, hh = static_cast<float>(t.height) * t.yscale;
-            const float x0 = std::min(t.x, t.x + w), x1 = std::max(t.x, t.x + w);
-            const float y0 = std::min(t.y, t.y + hh), y1 = std::max(t.y, t.y + hh);
-            if (x0 > static_cast<float>(rect.right) || y0 > static_cast<float>(rect.bottom) ||
-                x1 < static_cast<float>(rect.left) || y1 < static_cast<float>(rect.top))
+            const CBackground* background = Background_Get(t.background);
+            if (!background || !MeetsCull(rect, t.x, t.y, static_cast<float>(t.width) * t.xscale,
+                                          static_cast<float>(t.height) * t.yscale))
                 continue;
-            h.drawBackgroundPart(t.background, static_cast<float>(t.sourceLeft), static_cast<float>(t.sourceTop),
+            background->DrawPart(t.blend, static_cast<float>(t.sourceLeft), static_cast<float>(t.sourceTop),
                                  static_cast<float>(t.width), static_cast<float>(t.height), t.x, t.y, t.xscale,
-                                 t.yscale, t.blend, t.alpha);
+                                 t.yscale, t.alpha);
         }
     }
     FlushBatch();

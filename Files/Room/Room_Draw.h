@@ -43,12 +43,6 @@ extern int64_t g_RoomRenderTime;
 // What drawing a room without layers asks of the legacy background, tile and particle code;
 // null entries skip that drawing.
 struct RoomLegacyDrawHooks {
-    bool (*backgroundExists)(int32_t index);
-    void (*drawBackgroundTiled)(int32_t index, float x, float y, bool htile, bool vtile, float areaLeft, float areaTop,
-                                float areaWidth, float areaHeight, float xscale, float yscale, int32_t blend,
-                                float alpha);
-    void (*drawBackgroundPart)(int32_t index, float left, float top, float width, float height, float x, float y,
-                               float xscale, float yscale, int32_t blend, float alpha);
     // Deepest depth of the automatically drawn particle systems (below -1e9: none).
     float (*particleMaxDepth)();
     void (*particleDrawAtDepth)(float depth);

@@ -34,27 +34,17 @@
 
 ForcedDrawDepthState ForcedDrawDepth;
 
-namespace {
-// How many elements ahead of the one drawn the layer walk asks for instance data.
-constexpr int32_t kInstancePrefetchDistance = 8;
-} // namespace
 CInstance* DrawingInstance = nullptr;
 LayerDrawHooks g_LayerDrawHooks {};
 
 namespace {
 
+// How many elements ahead of the one drawn the layer walk asks for instance data.
+constexpr int32_t kInstancePrefetchDistance = 8;
+
 // Visible, neither destroyed nor deactivated, not drawn by a sequence track.
 constexpr uint32_t kDrawTestMask = INSTANCE_FLAG_SEQUENCE_TRACK | INSTANCE_FLAG_VISIBLE | INSTANCE_FLAG_DESTROYED |
                                    INSTANCE_FLAG_DEACTIVATED;
-
-// Whether the rectangle x..x+w by y..y+h (either way round) meets the cull rectangle, edges inclusive.
-bool MeetsCull(const IntRect& cull, float x, float y, float w, float h)
-{
-    const float x0 = std::min(x, x + w), x1 = std::max(x, x + w);
-    const float y0 = std::min(y, y + h), y1 = std::max(y, y + h);
-    return x0 <= static_cast<float>(cull.right) && y0 <= static_cast<float>(cull.bottom) &&
-           x1 >= static_cast<float>(cull.left) && y1 >= static_cast<float>(cull.top);
-}
 
 // A whole-target quad in clip space of one colour, under identity matrices and no culling.
 void FillTarget(uint32_t colour)
@@ -96,6 +86,14 @@ void DrawOneTile(const IntRect& cull, const CLayer* layer, int32_t sprite, int32
 }
 
 } // namespace
+
+bool MeetsCull(const IntRect& cull, float x, float y, float w, float h)
+{
+    const float x0 = std::min(x, x + w), x1 = std::max(x, x + w);
+    const float y0 = std::min(y, y + h), y1 = std::max(y, y + h);
+    return x0 <= static_cast<float>(cull.right) && y0 <= static_cast<float>(cull.bottom) &&
+           x1 >= static_cast<float>(cull.left) && y1 >= static_cast<float>(cull.top);
+}
 
 // ---------------------------------------------------------------------------
 // Layer set-up around its contents

@@ -37,6 +37,8 @@ struct LayerDrawHooks {
 };
 extern LayerDrawHooks g_LayerDrawHooks;
 
+// Whether the rectangle x..x+w by y..y+h (either way round) meets the cull rectangle, edges inclusive.
+bool MeetsCull(const IntRect& cull, float x, float y, float w, float h);
 // Draws the current room's visible layers, deepest first; nothing without a room.
 void DrawLayers(const IntRect& cull);
 // Runs a layer's begin or end script under the event context (layer id, type, subtype).
