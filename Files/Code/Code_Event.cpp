@@ -123,15 +123,6 @@ namespace {
 // The object table's entry for an index: Object_Get's lookup, inline for the dispatch paths.
 CObjectDef* LookUpObject(int32_t objectIndex) { return g_ObjectHash ? g_ObjectHash->Find(objectIndex) : nullptr; }
 
-// The object's event for (type, subtype): CObjectDef::FindEvent's map lookup, inline.
-[[gnu::always_inline]] inline ObjectEvent* LookUpEvent(const CObjectDef* object, int32_t type, int32_t subtype)
-{
-    const int64_t key = MakeEventKey(type, subtype);
-    if (!object->MayHaveEvent(key)) return nullptr;
-    const EventMap::Slot* s = object->Events().Find(key);
-    return s ? s->value : nullptr;
-}
-
 // The nesting check, then the found event's code with EventContext naming its defining object.
 [[gnu::always_inline]] inline void RunEvent(CInstance* self, CInstance* other, ObjectEvent* event, int32_t type,
                                             int32_t subtype)
@@ -177,7 +168,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 {
     CObjectDef* object = LookUpObject(objectIndex);
     if (object == nullptr) return;
-    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    ObjectEvent* event = object->FindEvent(type, subtype);
     if (event == nullptr) return;
     RunEvent(self, other, event, type, subtype);
 }
@@ -201,7 +192,7 @@ void PerformInstanceEvent(CInstance* instance, CInstance* other, int32_t type, i
     if (instance == nullptr) return;
     CObjectDef* object = LookUpObject(instance->m_objectIndex);
     if (object == nullptr) return;
-    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    ObjectEvent* event = object->FindEvent(type, subtype);
     if (event == nullptr) return;
     RunInstanceEvent(instance, other, event, type, subtype);
 }
@@ -214,18 +205,15 @@ void PerformInstanceEventOf(CInstance* instance, CObjectDef* object, int32_t typ
         PerformInstanceEvent(instance, instance, type, subtype);
         return;
     }
-    ObjectEvent* event = LookUpEvent(object, type, subtype);
+    ObjectEvent* event = object->FindEvent(type, subtype);
     if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
 }
 
 void PerformFoundInstanceEvent(CInstance* instance, CObjectDef* object, ObjectEvent* event, int32_t type,
                                int32_t subtype)
 {
-    if (object == nullptr || instance->m_objectIndex != object->m_index) {
-        PerformInstanceEvent(instance, instance, type, subtype);
-        return;
-    }
-    if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
+    if (object == nullptr || instance->m_objectIndex != object->m_index) PerformInstanceEvent(instance, instance, type, subtype);
+    else if (event != nullptr) RunInstanceEvent(instance, instance, event, type, subtype);
 }
 
 // Walks the room's active list reading each successor first. The gate is asked anew for

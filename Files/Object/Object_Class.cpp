@@ -243,14 +243,6 @@ bool CObjectDef::LoadFromData(const uint8_t* record, const uint8_t* image, int32
 // ---------------------------------------------------------------------------
 // Events
 
-ObjectEvent* CObjectDef::FindEvent(int32_t type, int32_t subtype) const
-{
-    const int64_t key = MakeEventKey(type, subtype);
-    if (!MayHaveEvent(key)) return nullptr;
-    const EventMap::Slot* s = m_events.Find(key);
-    return s ? s->value : nullptr;
-}
-
 ObjectEvent* CObjectDef::FindOwnEvent(int32_t type, int32_t subtype) const
 {
     ObjectEvent* e = FindEvent(type, subtype);

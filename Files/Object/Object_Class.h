@@ -117,7 +117,14 @@ public:
     // Fills the object from its OBJT record (absolute offsets into image).
     bool LoadFromData(const uint8_t* record, const uint8_t* image, int32_t formatVersion);
 
-    ObjectEvent* FindEvent(int32_t type, int32_t subtype) const;
+    // The event under (type, subtype), or null; the filter answers most misses.
+    ObjectEvent* FindEvent(int32_t type, int32_t subtype) const
+    {
+        const int64_t key = MakeEventKey(type, subtype);
+        if (!MayHaveEvent(key)) return nullptr;
+        const EventMap::Slot* s = m_events.Find(key);
+        return s ? s->value : nullptr;
+    }
     ObjectEvent* FindOwnEvent(int32_t type, int32_t subtype) const;
     bool HasEvent(int32_t type, int32_t subtype) const;
     bool IsDescendantOf(int32_t index) const;
@@ -145,6 +152,8 @@ public:
         m_events.Insert(key, event);
         m_eventFilter |= EventFilterBit(key);
     }
+    // The events by key, read-only: they change only through the event methods here.
+    const EventMap& Events() const { return m_events; }
     // Removes the event under the key, if any.
     void RemoveEvent(int64_t key)
     {
@@ -154,9 +163,6 @@ public:
     // False when the object surely has no event under the key: most event lookups of the
     // frame passes ask for events an object lacks (animation end, say) and stop here.
     bool MayHaveEvent(int64_t key) const { return (m_eventFilter & EventFilterBit(key)) != 0; }
-
-    // The events by key, changed only through InsertEvent and the event methods above.
-    const EventMap& Events() const { return m_events; }
 
     char* m_name = nullptr;
     CObjectDef* m_parent = nullptr;

@@ -49,20 +49,15 @@ bool LiveAndVisible(const CInstance* instance)
     return (instance->m_instanceFlags & kLiveVisibleMask) == INSTANCE_FLAG_VISIBLE;
 }
 
-bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
+// The instance's object and its event for (type, subtype); the event is null when either is missing.
+struct FoundEvent {
+    CObjectDef* object;
+    ObjectEvent* event;
+};
+FoundEvent FindInstanceEvent(const CInstance* instance, int32_t type, int32_t subtype)
 {
-    const CObjectDef* object = Object_Get(instance->m_objectIndex);
-    return object && object->HasEvent(type, subtype);
-}
-
-IntRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    IntRect r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
+    CObjectDef* object = Object_Get(instance->m_objectIndex);
+    return {object, object ? object->FindEvent(type, subtype) : nullptr};
 }
 
 void SetCull(const IntRect& rect)
@@ -95,7 +90,7 @@ public:
         if (!room) return false;
         if (room->m_layers.count == 0) {
             for (CInstance* i = room->m_active.last; i; i = i->m_roomPrevious)
-                if (LiveAndVisible(i) && HasEvent(i, m_type, m_subtype)) Perform(i);
+                if (LiveAndVisible(i)) Perform(i);
             return m_cleared;
         }
         CInstance* single = nullptr;
@@ -112,7 +107,7 @@ public:
                 CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
                 if (!i) continue;
                 if (i->m_instanceFlags & INSTANCE_FLAG_DEACTIVATED) break;
-                if (LiveAndVisible(i) && HasEvent(i, m_type, m_subtype)) Perform(i);
+                if (LiveAndVisible(i)) Perform(i);
             }
             RunLayerScript(layer->m_id, &layer->m_endScript, m_type, m_subtype);
             if (shader) ResetLayerShader();
@@ -150,21 +145,23 @@ private:
         if (!layer || !layer->m_visible) return;
         const bool shader = SelectLayerShader(layer);
         RunLayerScript(layer->m_id, &layer->m_beginScript, m_type, m_subtype);
-        if (LiveAndVisible(instance) && HasEvent(instance, m_type, m_subtype)) {
-            if (m_setDepth) SetLayerDrawDepth(layer);
-            Perform(instance);
-        }
+        if (LiveAndVisible(instance)) Perform(instance, m_setDepth ? layer : nullptr);
         RunLayerScript(layer->m_id, &layer->m_endScript, m_type, m_subtype);
         if (shader) ResetLayerShader();
     }
 
-    void Perform(CInstance* instance)
+    // Runs the instance's event when its object has one, after the first-event clear; with a
+    // layer its draw depth is set first.
+    void Perform(CInstance* instance, const CLayer* depthLayer = nullptr)
     {
+        const FoundEvent found = FindInstanceEvent(instance, m_type, m_subtype);
+        if (!found.event) return;
+        if (depthLayer) SetLayerDrawDepth(depthLayer);
         if (m_clearFirst && !m_cleared) {
             DrawClear(GetWindowColour());
             m_cleared = true;
         }
-        PerformInstanceEvent(instance, instance, m_type, m_subtype);
+        PerformFoundInstanceEvent(instance, found.object, found.event, m_type, m_subtype);
     }
 
     int32_t m_type;
@@ -457,7 +454,7 @@ void DrawRoom()
     KeepApplicationSurface();
     ApplicationSurfaceState& app = g_ApplicationSurface;
     const int32_t ww = g_WindowWidth, wh = g_WindowHeight;
-    const IntRect window = MakeRect(0, 0, ww, wh);
+    const IntRect window {0, 0, ww, wh};
 
     SetViewport(0, 0, ww, wh);
     if (LayerSystemOn) SetupDefaultCameraView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);

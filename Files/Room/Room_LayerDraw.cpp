@@ -169,14 +169,14 @@ void DrawInstanceDefault(CInstance* instance)
 {
     CObjectDef* object = Object_Get(instance->m_objectIndex);
     if (!object) return;
-    if (object->HasEvent(EVENT_DRAW, 0)) {
+    if (ObjectEvent* draw = object->FindEvent(EVENT_DRAW, 0)) {
         CInstance* saved = DrawingInstance;
         DrawingInstance = instance;
         struct Restore {
             CInstance* saved;
             ~Restore() { DrawingInstance = saved; }
         } restore {saved};
-        PerformInstanceEvent(instance, instance, EVENT_DRAW, 0);
+        PerformFoundInstanceEvent(instance, object, draw, EVENT_DRAW, 0);
         return;
     }
     const CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
