@@ -128,6 +128,9 @@ void ProbeGLCapabilities()
     g_DeviceAnisotropic = c.anisotropic;
     g_DeviceMaxAnisotropy = c.maxAnisotropy;
     g_DeviceBufferObjects = c.bufferObjects;
+    const char* renderer = GLString(GL_RENDERER);
+    g_DeviceSoftwareRasterizer =
+        strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe") || strstr(renderer, "swrast");
 }
 
 // The white default texture is bound on the active stage at the start of every frame.

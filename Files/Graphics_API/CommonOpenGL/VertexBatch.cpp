@@ -20,18 +20,19 @@
 VertexBatch g_Batch;
 int64_t g_DrawArrayCalls = 0;
 bool g_DeviceBufferObjects = true;
+bool g_DeviceSoftwareRasterizer = false;
 
 namespace {
 
 constexpr int32_t kMaxBatchVertices = 16384;
 constexpr int32_t kMaxBatchBytes = 0x90000;
-// Lists of independent primitives go down in runs of at most this many vertices (whole points,
-// lines and triangles). Software GL (Mesa's vertex pipeline) revisits every vertex of a draw
-// each time its own vertex buffer fills, so one draw of thousands of vertices costs it
-// quadratic time; runs that fit that buffer keep it linear, at no cost to hardware drivers.
+// On a software rasterizer, lists of independent primitives go down in runs of at most this
+// many vertices (whole points, lines and triangles): Mesa's vertex pipeline revisits every
+// vertex of a draw each time its own vertex buffer fills, so one draw of thousands of
+// vertices costs it quadratic time, and runs that fit that buffer keep it linear.
 constexpr int32_t kListRunVertices = 600;
-// A draw of at least this many vertices is sent on at once (glFlush), so the GL renders it
-// while the next batch is being built rather than all at the swap.
+// There too, a draw of at least this many vertices is sent on at once (glFlush), so its
+// threads render it while the next batch is being built rather than all at the swap.
 constexpr int32_t kSendOnVertices = 3000;
 static_assert(kListRunVertices % 6 == 0, "runs end on point, line and triangle boundaries");
 
@@ -48,9 +49,14 @@ GLenum ModeForKind(int32_t kind)
     }
 }
 
-// glDrawArrays of the whole array, lists split into runs of whole primitives.
+// glDrawArrays of the whole array; on a software rasterizer lists are split into runs of whole
+// primitives.
 void DrawArrays(GLenum mode, int32_t count)
 {
+    if (!g_DeviceSoftwareRasterizer) {
+        glDrawArrays(mode, 0, count);
+        return;
+    }
     if (count > kListRunVertices && (mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS)) {
         for (int32_t first = 0; first < count; first += kListRunVertices)
             glDrawArrays(mode, first, std::min(kListRunVertices, count - first));

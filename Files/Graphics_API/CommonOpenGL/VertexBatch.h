@@ -90,5 +90,8 @@ void DrawVertexBufferObject(int32_t kind, int32_t count, int32_t formatCode, GLT
 bool CanDrawBufferObject(int32_t kind);
 // Buffer objects are available on the device (set by the capability probe).
 extern bool g_DeviceBufferObjects;
+// The GL renders on the CPU (Mesa's software rasterizers): large draws go down in runs and are
+// sent on at once (see DrawVertexArray).
+extern bool g_DeviceSoftwareRasterizer;
 
 #endif

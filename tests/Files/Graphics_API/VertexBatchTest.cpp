@@ -195,38 +195,46 @@ TEST_F(VertexBatchTest, ColouredTrianglesReachThePixels)
     EXPECT_EQ(br & 0xFFFFFF, 0x00FFFFu);
 }
 
-// One draw of thousands of vertices goes to GL in runs: every cell of a 32 x 32 grid of 2 x 2
-// pixel quads (6,144 vertices) must land with its own colour, and a quad listed last must
-// cover what came before it.
+// One draw of thousands of vertices, whole or (on a software rasterizer) in runs: every cell of
+// a 32 x 32 grid of 2 x 2 pixel quads (6,144 vertices) must land with its own colour, and a
+// quad listed last must cover what came before it.
 TEST_F(VertexBatchTest, LongTriangleListsDrawEveryTriangleInOrder)
 {
-    constexpr int kCells = 32, kVertices = kCells * kCells * 6 + 6;
-    auto* v = static_cast<BatchVertexColour*>(AllocVertices(PR_TriangleList, nullptr, 16, kVertices));
-    auto quad = [&v](float px0, float py0, float px1, float py1, uint32_t colour) {
-        const float x0 = px0 / 32 - 1, x1 = px1 / 32 - 1, y0 = 1 - py0 / 32, y1 = 1 - py1 / 32;
-        const BatchVertexColour c[6] = {{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
-                                        {x0, y1, 0, colour}, {x1, y0, 0, colour}, {x1, y1, 0, colour}};
-        for (const BatchVertexColour& corner : c) *v++ = corner;
-    };
-    for (int cy = 0; cy < kCells; ++cy)
-        for (int cx = 0; cx < kCells; ++cx)
-            quad(static_cast<float>(cx * 2), static_cast<float>(cy * 2), static_cast<float>(cx * 2 + 2),
-                 static_cast<float>(cy * 2 + 2), VertexColourWord(cx * 8, cy * 8, 200, 255));
-    quad(30, 30, 34, 34, 0xFFFFFFFF);
-    FlushBatch();
-    EXPECT_EQ(Draws(), 1);
-    for (int cy = 0; cy < kCells; ++cy)
-        for (int cx = 0; cx < kCells; ++cx) {
-            const int px = cx * 2, py = cy * 2;
-            const uint32_t p = Pixel(px, py);
-            if (px >= 30 && px < 34 && py >= 30 && py < 34) {
-                EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "cell " << cx << "," << cy;
-                continue;
+    const bool saved = g_DeviceSoftwareRasterizer;
+    for (bool software : {false, true}) {
+        SCOPED_TRACE(software ? "in runs" : "whole");
+        g_DeviceSoftwareRasterizer = software;
+        gltest::ClearTarget();
+        draws0 = g_DrawArrayCalls;
+        constexpr int kCells = 32, kVertices = kCells * kCells * 6 + 6;
+        auto* v = static_cast<BatchVertexColour*>(AllocVertices(PR_TriangleList, nullptr, 16, kVertices));
+        auto quad = [&v](float px0, float py0, float px1, float py1, uint32_t colour) {
+            const float x0 = px0 / 32 - 1, x1 = px1 / 32 - 1, y0 = 1 - py0 / 32, y1 = 1 - py1 / 32;
+            const BatchVertexColour c[6] = {{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
+                                            {x0, y1, 0, colour}, {x1, y0, 0, colour}, {x1, y1, 0, colour}};
+            for (const BatchVertexColour& corner : c) *v++ = corner;
+        };
+        for (int cy = 0; cy < kCells; ++cy)
+            for (int cx = 0; cx < kCells; ++cx)
+                quad(static_cast<float>(cx * 2), static_cast<float>(cy * 2), static_cast<float>(cx * 2 + 2),
+                     static_cast<float>(cy * 2 + 2), VertexColourWord(cx * 8, cy * 8, 200, 255));
+        quad(30, 30, 34, 34, 0xFFFFFFFF);
+        FlushBatch();
+        EXPECT_EQ(Draws(), 1);
+        for (int cy = 0; cy < kCells; ++cy)
+            for (int cx = 0; cx < kCells; ++cx) {
+                const int px = cx * 2, py = cy * 2;
+                const uint32_t p = Pixel(px, py);
+                if (px >= 30 && px < 34 && py >= 30 && py < 34) {
+                    EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "cell " << cx << "," << cy;
+                    continue;
+                }
+                EXPECT_EQ(Red(p), cx * 8) << "cell " << cx << "," << cy;
+                EXPECT_EQ(Green(p), cy * 8) << "cell " << cx << "," << cy;
+                EXPECT_EQ(Blue(p), 200) << "cell " << cx << "," << cy;
             }
-            EXPECT_EQ(Red(p), cx * 8) << "cell " << cx << "," << cy;
-            EXPECT_EQ(Green(p), cy * 8) << "cell " << cx << "," << cy;
-            EXPECT_EQ(Blue(p), 200) << "cell " << cx << "," << cy;
-        }
+    }
+    g_DeviceSoftwareRasterizer = saved;
 }
 
 TEST_F(VertexBatchTest, TexturedQuadsTakeTheTextureOrTheWhiteDefault)
