@@ -7,14 +7,12 @@
 #include "Files/Graphics/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/CommonOpenGL/Graphics_Frame.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
+#include "Files/Run/Run_Frame.h"
 #include "Platform/ByteRead.h"
 #include "Platform/MemoryManager.h"
 
 #include <cmath>
 #include <cstring>
-
-// The frame counter of the frame timing; glyph cells are stamped with it (0 until it is linked).
-extern int32_t FrameCounter __attribute__((weak));
 
 namespace {
 
@@ -255,7 +253,7 @@ FontGlyph* CFontTQ::FindGlyph(uint32_t code)
     if (!g || !m_cacheCells) return g;
     int32_t index = 0;
     while (index < m_glyphCount && m_glyphs[index] != g) ++index;
-    const int32_t frame = &FrameCounter ? FrameCounter : 0;
+    const auto frame = static_cast<int32_t>(g_FrameTiming.frameCounter);
     if (g->NotCached() && GlyphCache_Load) m_cacheCells[index] = GlyphCache_Load(&m_glyphCache, g, frame, m_antialias != 0);
     if (m_cacheCells[index]) m_cacheCells[index]->frameStamp = frame;
     return g;

@@ -11,7 +11,6 @@
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 
 #include <cmath>
-#include <iterator>
 
 float g_CircleCos[kMaxCirclePrecision + 1];
 float g_CircleSin[kMaxCirclePrecision + 1];
@@ -153,9 +152,6 @@ uint32_t HealthbarColour(int32_t minColour, int32_t midColour, int32_t maxColour
         return MergeColour(static_cast<uint32_t>(midColour), static_cast<uint32_t>(maxColour), (amount - 50.0f) / 50.0f);
     return MergeColour(static_cast<uint32_t>(minColour), static_cast<uint32_t>(midColour), amount / 50.0f);
 }
-
-// The tables are ready for the initial precision before start-up runs.
-const bool s_initialTables = (BuildCircleTables(24), true);
 
 } // namespace
 

@@ -149,6 +149,8 @@ public:
     // The camera of that id; null for -1 or an id with no camera.
     CCamera* GetCamera(int32_t id);
     CCamera* GetActiveCamera() const { return m_activeCamera; }
+    // No active camera, or a plain 2D one: what tiling and view culling assume.
+    bool ActiveCameraIsSimple2D() const { return !m_activeCamera || m_activeCamera->IsSimple2D(); }
     // Null for -1 or an unknown id.
     void SetActiveCamera(int32_t id);
     void DestroyCamera(int32_t id);

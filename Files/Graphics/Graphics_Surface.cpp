@@ -197,9 +197,7 @@ void Surface_FreeAll()
         LeaveTargets(key);
         if (s->texture >= 0) Texture_Free(s->texture);
     });
-    table.Walk([](int32_t, Surface* s) { delete s; });
-    table.Clear();
-    g_ApplicationSurface.id = kApplicationSurfaceNone;
+    Surface_ForgetAll();
 }
 
 void Surface_ForgetAll()
@@ -240,15 +238,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
 {
     static const char* const kInUse =
         "Surface in use via surface_set_target(). It can not be resized until it has been removed from the surface stack.";
-    for (int32_t i = s_stackCount - 1; i >= 0; --i) {
-        for (int32_t t : s_stack[i].savedTargets) {
-            if (t == id) {
-                ReportFatalErrorText(kInUse);
-                return false;
-            }
-        }
-    }
-    if (IsCurrentTarget(id)) {
+    if (Surface_IsOnStack(id)) {
         ReportFatalErrorText(kInUse);
         return false;
     }

@@ -93,12 +93,11 @@ void DrawLines(char* text, int32_t separation, int32_t width, float x, float y, 
         y -= static_cast<float>(sep * list.count);
     for (const TStringListNode* n = list.head; n; n = n->next) {
         if (n->line[0] != 0) {
-            int32_t xoff = 0;
-            const int32_t w = font->TextWidth(n->line);
+            int32_t xoff = 0;   // left-aligned lines need no measuring
             if (g_DrawState.halign == 1)
-                xoff = -(w / 2);
+                xoff = -(font->TextWidth(n->line) / 2);
             else if (g_DrawState.halign == 2)
-                xoff = -w;
+                xoff = -font->TextWidth(n->line);
             drawLine(font, n->line, x + static_cast<float>(xoff), y);
         }
         y += static_cast<float>(sep);
@@ -128,12 +127,11 @@ void DrawLinesTransformed(char* text, int32_t separation, int32_t width, float x
     }
     for (const TStringListNode* n = list.head; n; n = n->next) {
         if (n->line[0] != 0) {
-            float xoff = 0;
-            const float w = static_cast<float>(font->TextWidth(n->line));
+            float xoff = 0;   // left-aligned lines need no measuring
             if (g_DrawState.halign == 1)
-                xoff = w * xscale * -0.5f;
+                xoff = static_cast<float>(font->TextWidth(n->line)) * xscale * -0.5f;
             else if (g_DrawState.halign == 2)
-                xoff = -(w * xscale);
+                xoff = -(static_cast<float>(font->TextWidth(n->line)) * xscale);
             drawLine(font, n->line, x + cs * xoff, y - sn * xoff, xscale * font->m_xscale, yscale * font->m_yscale);
         }
         x += dx;

@@ -378,19 +378,6 @@ void ClipToOffset(const TexturePageEntry* e, float s, float c, float xscale, flo
     }
 }
 
-// Whether the active camera, when there is one, is a plain 2D camera. Works with whatever the
-// camera table offers: without an active-camera lookup every camera counts as plain 2D.
-template <class Manager>
-bool ActiveCameraIsPlain2D(Manager& manager)
-{
-    if constexpr (requires { manager.GetActiveCamera(); }) {
-        const auto* camera = manager.GetActiveCamera();
-        return !camera || camera->IsSimple2D();
-    } else {
-        return true;
-    }
-}
-
 // First tile position and count along one axis of TPE_DrawTiled.
 void TileAxis(bool tile, float pos, float size, int32_t lo, int32_t hi, float* first, int64_t* count)
 {
@@ -602,7 +589,7 @@ bool TPE_DrawTiled(TexturePageEntry* e, bool tileX, bool tileY, int32_t colour, 
     TextureSlot* s = EntrySlot(e);
     if (!s) return false;
     if (xscale < 0.0001f || yscale < 0.0001f) return false;
-    if (LayerSystemOn && !ActiveCameraIsPlain2D(g_CameraManager)) tileX = tileY = false;
+    if (LayerSystemOn && !g_CameraManager.ActiveCameraIsSimple2D()) tileX = tileY = false;
     if (!tileX && !tileY) return TPE_DrawExt(e, colour, xorig, yorig, x, y, xscale, yscale, 0, alpha);
 
     const float a = e->originalWidth * xscale, b = e->originalHeight * yscale;

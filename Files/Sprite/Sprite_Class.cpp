@@ -232,13 +232,6 @@ struct RecordCursor {
     }
 };
 
-bool Damaged(std::string* error, const char* format, uint64_t a)
-{
-    char text[200];
-    snprintf(text, sizeof text, format, static_cast<unsigned long long>(a));
-    *error = text;
-    return false;
-}
 
 // A list of `count` texture-page entry offsets at the cursor; 0 gives a null frame, any other
 // offset must hold a whole entry.
@@ -249,7 +242,7 @@ bool ReadFrameList(RecordCursor& c, uint64_t count, std::vector<TexturePageEntry
     for (uint64_t i = 0; i < count; ++i) {
         const uint32_t entry = c.U32();
         if (entry != 0 && !c.image.Has(entry, sizeof(TexturePageEntry)))
-            return Damaged(c.error, "chunk SPRT: frame entry offset %llu outside the file", entry);
+            return DataDamage(c.error, "chunk SPRT: frame entry offset %llu outside the file", entry);
         // Entries are used in place; the texture reader rewrites their page numbers.
         frames->push_back(entry ? reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(c.image.Base()) + entry)
                                 : nullptr);
@@ -270,7 +263,7 @@ bool CSprite::LoadFromData(const ImageBounds& image, uint32_t record, int32_t ma
     c.U32();   // name: the table reads it
     m_width = c.I32();
     m_height = c.I32();
-    if (m_width < 0 || m_height < 0) return Damaged(error, "chunk SPRT: sprite record at %llu has a negative size", record);
+    if (m_width < 0 || m_height < 0) return DataDamage(error, "chunk SPRT: sprite record at %llu has a negative size", record);
     m_bbox.left = c.I32();
     m_bbox.right = c.I32();
     m_bbox.bottom = c.I32();
@@ -315,11 +308,11 @@ bool CSprite::LoadFromData(const ImageBounds& image, uint32_t record, int32_t ma
             if (!c.Need(4, "frame count")) return false;
             frameCount = c.I32();
         }
-        if (frameCount < 0) return Damaged(error, "chunk SPRT: sprite record at %llu has a negative frame count", record);
+        if (frameCount < 0) return DataDamage(error, "chunk SPRT: sprite record at %llu has a negative frame count", record);
         if (!ReadFrameList(c, static_cast<uint64_t>(frameCount), &m_frames)) return false;
         if (!c.Need(4, "mask count")) return false;
         const int32_t masks = c.I32();
-        if (masks < 0) return Damaged(error, "chunk SPRT: sprite record at %llu has a negative mask count", record);
+        if (masks < 0) return DataDamage(error, "chunk SPRT: sprite record at %llu has a negative mask count", record);
         const uint64_t bytes = static_cast<uint64_t>(masks) * static_cast<uint64_t>(m_height) *
                                ((static_cast<uint64_t>(m_width) + 7) / 8);
         if (!c.Need(bytes, "collision masks")) return false;
@@ -362,13 +355,13 @@ bool CSprite::LoadFromData(const ImageBounds& image, uint32_t record, int32_t ma
         break;
     }
     default:
-        return Damaged(error, "chunk SPRT: sprite record at %llu has an unknown kind", record);
+        return DataDamage(error, "chunk SPRT: sprite record at %llu has an unknown kind", record);
     }
 
     if (majorVersion > 1 && sequence != 0 && !image.Has(sequence, 8))
-        return Damaged(error, "chunk SPRT: sequence offset %llu outside the file", sequence);
+        return DataDamage(error, "chunk SPRT: sequence offset %llu outside the file", sequence);
     if (majorVersion > 1 && nineSlice != 0 && !image.Has(nineSlice, 40))
-        return Damaged(error, "chunk SPRT: nine-slice offset %llu outside the file", nineSlice);
+        return DataDamage(error, "chunk SPRT: nine-slice offset %llu outside the file", nineSlice);
     return true;
 }
 
@@ -414,19 +407,6 @@ SpriteRect CSprite::GetFrameBounds(int32_t frame) const
 
 namespace {
 
-// Whether the active camera, when the camera table offers one, is a plain 2D camera; without
-// an active-camera lookup every camera counts as plain 2D.
-template <class Manager>
-bool ActiveCameraIsSimple2D(Manager& manager)
-{
-    if constexpr (requires { manager.GetActiveCamera(); }) {
-        const auto* camera = manager.GetActiveCamera();
-        return !camera || camera->IsSimple2D();
-    } else {
-        return true;
-    }
-}
-
 // A float frame taken down (floor or truncation already applied) and wrapped into the count
 // in double precision, so huge values wrap too; -1 for a value that is not a number.
 int32_t WrapFloatFrame(double frame, int32_t count)
@@ -450,7 +430,7 @@ bool CSprite::Visible(float x, float y, float extent, bool useDepthTest) const
     if (extent >= static_cast<float>(r.top) - y && extent >= y - static_cast<float>(r.bottom) &&
         extent >= static_cast<float>(r.left) - x && extent >= x - static_cast<float>(r.right))
         return true;
-    return LayerSystemOn && !ActiveCameraIsSimple2D(g_CameraManager);
+    return LayerSystemOn && !g_CameraManager.ActiveCameraIsSimple2D();
 }
 
 void CSprite::ReportDrawError(bool drawn) const
@@ -573,7 +553,7 @@ void CSprite::DrawGeneral(int32_t frame, int32_t c1, int32_t c2, int32_t c3, int
         const IntRect& r = g_CullRect;
         const bool visible = extent >= r.top - cy && extent >= cy - r.bottom && extent >= r.left - cx &&
                              extent >= cx - r.right;
-        if (!visible && !(LayerSystemOn && !ActiveCameraIsSimple2D(g_CameraManager))) return;
+        if (!visible && !(LayerSystemOn && !g_CameraManager.ActiveCameraIsSimple2D())) return;
     }
     const size_t f = static_cast<size_t>(WrapFrame(frame));
     const float radians = angle * 3.1415927f / 180.0f;

@@ -96,20 +96,12 @@ void Sprite_Reset()
     FreeArrays();
 }
 
-void Sprite_FreeAll()
-{
-    FreeNames();
-    for (int32_t i = 0; i < s_count; ++i)
-        if (s_sprites[i]) s_sprites[i]->FreeFrameTextures();
-    for (int32_t i = 0; i < s_count; ++i) delete s_sprites[i];
-    FreeArrays();
-}
+void Sprite_FreeAll() { Sprite_Reset(); }
 
 // Every record is read into a sprite of its own first; only when all of them fit does the
 // table change, so a damaged chunk leaves the sprites that were there.
 bool ReadSpritesChunk(const ChunkView& chunk, const ImageBounds& image, std::string* error)
 {
-    char text[200];
     uint64_t listed = 0;
     if (!CountedListFits(chunk, &listed, error)) return false;
     const auto n = static_cast<uint32_t>(listed);
@@ -126,16 +118,12 @@ bool ReadSpritesChunk(const ChunkView& chunk, const ImageBounds& image, std::str
         const uint32_t record = ReadU32(chunk.payload + 4 + 4 * static_cast<size_t>(i));
         if (record == 0) continue;
         if (!image.Has(record, 4)) {
-            snprintf(text, sizeof text, "chunk SPRT: sprite record offset %u outside the file (%zu bytes)", record,
-                     image.Size());
-            *error = text;
+            DataDamage(error, "chunk SPRT: sprite record offset %llu outside the file (%llu bytes)", record, image.Size());
             return discard();
         }
         const uint32_t name = ReadU32(image.Base() + record);
         if (name != 0 && !image.IsString(name)) {
-            snprintf(text, sizeof text, "chunk SPRT: sprite name offset %u outside the file (%zu bytes)", name,
-                     image.Size());
-            *error = text;
+            DataDamage(error, "chunk SPRT: sprite name offset %llu outside the file (%llu bytes)", name, image.Size());
             return discard();
         }
         loaded[i].sprite = new CSprite();
