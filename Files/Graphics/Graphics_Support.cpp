@@ -328,6 +328,15 @@ void CCamera::SetProjMat(const Matrix4& m)
     UpdateDerived();
 }
 
+void CCamera::SetMatrices(const Matrix4& view, const Matrix4& projection)
+{
+    m_viewMat = view;
+    m_invViewMat = InverseOf(view);
+    m_projMat = projection;
+    m_invProjMat = InverseOf(projection);
+    UpdateDerived();
+}
+
 // Looking down +z from far in front of the plane, turned by the angle about the view axis.
 void CCamera::BuildOrthographic(float cx, float cy)
 {
@@ -335,9 +344,8 @@ void CCamera::BuildOrthographic(float cx, float cy)
     const float eye[3] = {cx, cy, -16000}, at[3] = {cx, cy, 0}, up[3] = {sinf(a), cosf(a), 0};
     Matrix4 view, projection;
     Matrix_LookAt(&view, eye, at, up);
-    SetViewMat(view);
     Matrix_SetOrthographic(&projection, m_viewWidth, m_viewHeight, 0, 32000);
-    SetProjMat(projection);
+    SetMatrices(view, projection);
     m_dirty = false;
 }
 
@@ -349,9 +357,8 @@ void CCamera::BuildPerspective(float cx, float cy)
     const float eye[3] = {cx, cy, -m_viewWidth}, at[3] = {cx, cy, 0}, up[3] = {sinf(a), cosf(a), 0};
     Matrix4 view, projection;
     Matrix_LookAt(&view, eye, at, up);
-    SetViewMat(view);
     Matrix_SetPerspective(&projection, 1, -(m_viewHeight / m_viewWidth), 1, 32000);
-    SetProjMat(projection);
+    SetMatrices(view, projection);
     m_dirty = false;
 }
 
@@ -663,8 +670,7 @@ CCamera* CCameraManager::CloneCamera(int32_t id)
     copy->SetBeginScript(&source->m_beginScript);
     copy->SetEndScript(&source->m_endScript);
     copy->SetUpdateScript(&source->m_updateScript);
-    copy->SetViewMat(source->m_viewMat);
-    copy->SetProjMat(source->m_projMat);
+    copy->SetMatrices(source->m_viewMat, source->m_projMat);
     copy->m_dirty = source->m_dirty;
     copy->m_roomCopy = true;
     copy->m_keep = source->m_keep;

@@ -75,6 +75,8 @@ public:
     // Store a matrix and recompute its inverse, the view-projection pair and the 2D flag.
     void SetViewMat(const Matrix4& m);
     void SetProjMat(const Matrix4& m);
+    // Both at once, the derived matrices worked out once.
+    void SetMatrices(const Matrix4& view, const Matrix4& projection);
 
     // View and projection from the rectangle and angle around the centre; clear the dirty flag.
     void BuildOrthographic(float cx, float cy);

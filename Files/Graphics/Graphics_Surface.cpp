@@ -94,8 +94,7 @@ void RestoreView(const SurfaceStackEntry& e)
         return;
     }
     SetupCameraView(camera, e.viewX, e.viewY, e.viewWidth, e.viewHeight, e.viewAngle);
-    camera->SetViewMat(e.viewMatrix);
-    camera->SetProjMat(e.projectionMatrix);
+    camera->SetMatrices(e.viewMatrix, e.projectionMatrix);
     camera->Apply();
 }
 

@@ -199,8 +199,7 @@ void SetupCameraView(CCamera* camera, float x, float y, float width, float heigh
     Matrix4 view, projection;
     Matrix_LookAt(&view, eye, at, up);
     Matrix_SetPerspective(&projection, 1.0f, width != 0 ? -height / width : 0.0f, 1.0f, 32000.0f);
-    camera->SetViewMat(view);
-    camera->SetProjMat(projection);
+    camera->SetMatrices(view, projection);
     camera->Apply();
     g_Current2DView = {x, y, width, height, angle};
     SetViewBounds(x, y, width, height, angle);
