@@ -5,6 +5,8 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Graphics_API/CommonOpenGL/VertexBatch.h"
 #include "Files/Run/Run_GameData.h"
 #include "Files/Run/Run_Header.h"
@@ -303,6 +305,40 @@ TEST_F(BackgroundDrawTest, TiledRepeatsAlongItsAxes)
     EXPECT_TRUE(b->DrawTiled(false, true, 0xFFFFFF, 20, 2, 1, 1, 0, 0, kSize, kSize, 1));
     ExpectPixels("vertical", {{20, 2, kRed}, {20, 10, kRed}, {24, 14, kWhite}, {20, 1, kBlue}, {19, 10, kBlack},
                               {28, 10, kBlack}});
+}
+
+// A room without layers draws its tiles from the background table, culled by the view, and
+// its visible background records tiled over the view.
+TEST_F(BackgroundDrawTest, RoomWithoutLayersDrawsItsTilesAndBackgrounds)
+{
+    CRoom* room = new CRoom();
+    room->m_tiles = static_cast<RoomTile*>(MEM_ALLOC(2 * sizeof(RoomTile)));
+    new (&room->m_tiles[0]) RoomTile {};
+    new (&room->m_tiles[1]) RoomTile {};
+    room->m_tileCount = 2;
+    room->m_tiles[0].background = 0;   // the green quadrant at (10, 10)
+    room->m_tiles[0].sourceLeft = 4;
+    room->m_tiles[0].width = room->m_tiles[0].height = 4;
+    room->m_tiles[0].x = room->m_tiles[0].y = 10;
+    room->m_tiles[1] = room->m_tiles[0];   // outside the view: culled
+    room->m_tiles[1].x = 100;
+    CRoom* saved = CurrentRoom;
+    CurrentRoom = room;
+    DrawDepthSorted(IntRect {0, 0, 40, 40});
+    ExpectPixels("tile", {{10, 10, kGreen}, {13, 13, kGreen}, {14, 10, kBlack}, {9, 10, kBlack}});
+
+    Clear();
+    room->m_showColour = false;
+    room->m_backgrounds[0]->visible = true;
+    room->m_backgrounds[0]->index = 0;
+    room->m_backgrounds[0]->tileVertically = false;
+    room->m_backgrounds[0]->x = 3;
+    room->m_backgrounds[0]->y = 40;
+    DrawTheRoom(IntRect {0, 0, kSize, kSize});
+    FlushBatch();
+    ExpectPixels("background", {{3, 40, kRed}, {7, 40, kGreen}, {11, 40, kRed}, {3, 48, kBlack}});
+    CurrentRoom = saved;
+    delete room;
 }
 
 // Without a texture-page entry nothing is drawn and each operation answers false.
